@@ -133,8 +133,10 @@ class Loader {
 
 std::shared_ptr<iokit::Entry> LoadRegistryFile(const std::string& path, std::string* error) {
     std::string problem;
-    // The reader's message already names the file and the line.
-    cf::Owned<CFPropertyListRef> plist(CreatePropertyListFromXMLFile(path.c_str(), &problem));
+    // The reader's message already names the file and the line. A FIFO, a
+    // device or a file beyond the bound is refused as an unreadable file.
+    cf::Owned<CFPropertyListRef> plist(
+        CreatePropertyListFromXMLFile(path.c_str(), &problem, kRegistryFileMaxBytes));
     if (!plist) {
         if (error)
             *error = problem.empty() ? path + ": cannot be read" : problem;

@@ -3,12 +3,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "platform/posix/CheckedFiles.h"
 #include "views/headless/HeadlessView.h"
 #include "views/qt/QtViewLoader.h"
 #include "views/terminal/TerminalView.h"
@@ -20,16 +21,25 @@ std::string Variable(const char* name) {
     return value != nullptr ? value : "";
 }
 
+// Far beyond any script of actions, one short line each.
+constexpr size_t kMaxScriptBytes = size_t(4) << 20;
+
 std::unique_ptr<toolbox::View> MakeHeadlessView() {
     std::string script = Variable("CAPEXT_SCRIPT");
+    // Without a script the actions come from standard input, whatever it is.
     if (script.empty())
         return std::make_unique<headless::HeadlessView>(std::cin, std::cout, std::cerr);
-    auto file = std::make_unique<std::ifstream>(script);
-    if (!*file) {
+    // The named script is read whole first: a FIFO, a device or a folder is
+    // refused without waiting, and so is a file beyond the bound, as a
+    // script that cannot be read.
+    std::vector<UInt8> bytes;
+    posix::ReadFailure failure;
+    if (!posix::ReadRegularFile(script, kMaxScriptBytes, &bytes, &failure)) {
         std::cerr << "headless: cannot read the script " << script << "; running without actions\n";
         return std::make_unique<headless::HeadlessView>(std::make_unique<std::istringstream>());
     }
-    return std::make_unique<headless::HeadlessView>(std::move(file));
+    return std::make_unique<headless::HeadlessView>(
+        std::make_unique<std::istringstream>(std::string(bytes.begin(), bytes.end())));
 }
 
 } // namespace

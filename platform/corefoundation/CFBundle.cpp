@@ -22,11 +22,13 @@ struct __CFBundle : cf::Object {
     }
 
     // A dictionary read from a property list file of the bundle; null when
-    // the file is missing, malformed or not a dictionary. Read once, then
-    // kept for the bundle's life (values handed out by Get calls live in it).
+    // the file is missing, malformed or not a dictionary, or is no regular
+    // file of a few MiB at most. Read once, then kept for the bundle's life
+    // (values handed out by Get calls live in it).
     CFDictionaryRef LoadDictionary(const std::string& relativePath) {
         std::string path = folder + "/" + relativePath;
-        CFPropertyListRef plist = CreatePropertyListFromXMLFile(path.c_str(), nullptr);
+        CFPropertyListRef plist =
+            CreatePropertyListFromXMLFile(path.c_str(), nullptr, kSmallPropertyListFileMaxBytes);
         if (plist != nullptr && CFGetTypeID(plist) != CFDictionaryGetTypeID()) {
             CFRelease(plist);
             return nullptr;

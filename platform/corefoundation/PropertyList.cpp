@@ -4,6 +4,7 @@
 #include "platform/corefoundation/PropertyList.h"
 
 #include "platform/corefoundation/CFHelpers.h"
+#include "platform/posix/CheckedFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -364,26 +365,6 @@ void Report(std::string* error, std::string message) {
         *error = std::move(message);
 }
 
-// The whole content of a file, or nothing with *fault set to the errno.
-std::optional<std::string> ReadWholeFile(const char* path, int* fault) {
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        *fault = errno;
-        return std::nullopt;
-    }
-    std::string text;
-    std::array<char, 65536> chunk;
-    size_t count;
-    while ((count = std::fread(chunk.data(), 1, chunk.size(), file)) > 0)
-        text.append(chunk.data(), count);
-    bool failed = std::ferror(file) != 0;
-    *fault = errno;
-    std::fclose(file);
-    if (failed)
-        return std::nullopt;
-    return text;
-}
-
 // ---------------------------------------------------------------- writing
 
 std::string TypeName(CFTypeRef value) {
@@ -568,15 +549,17 @@ CFPropertyListRef CreatePropertyListFromXMLData(std::string_view xml, std::strin
     return plist;
 }
 
-CFPropertyListRef CreatePropertyListFromXMLFile(const char* path, std::string* error) {
-    int fault = 0;
-    auto xml = ReadWholeFile(path, &fault);
-    if (!xml) {
-        Report(error, std::string(path) + ": cannot be read: " + std::strerror(fault));
+CFPropertyListRef CreatePropertyListFromXMLFile(const char* path, std::string* error,
+                                                size_t maxBytes) {
+    std::vector<UInt8> bytes;
+    posix::ReadFailure failure;
+    if (!posix::ReadRegularFile(path, maxBytes, &bytes, &failure)) {
+        Report(error, std::string(path) + ": cannot be read: " + failure.reason);
         return nullptr;
     }
     std::string message;
-    CFPropertyListRef plist = CreatePropertyListFromXMLData(*xml, &message);
+    CFPropertyListRef plist = CreatePropertyListFromXMLData(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &message);
     if (plist == nullptr) {
         Report(error, std::string(path) + ": " + message);
         return nullptr;

@@ -12,6 +12,7 @@
 
 #include "platform/corefoundation/CoreFoundation.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,23 @@
 // what is wrong, e.g. "line 12: <integer> holds \"12x\", which is not a number".
 CFPropertyListRef CreatePropertyListFromXMLData(std::string_view xml, std::string* error);
 
-// As above for a file; the error starts with the path ("<path>: line 3: ...",
-// "<path>: cannot be read: No such file or directory").
-CFPropertyListRef CreatePropertyListFromXMLFile(const char* path, std::string* error);
+// Bounds on the files read whole, by kind of file, each far beyond any real
+// file of its kind; a larger file is refused unread.
+// A bundle's Info.plist, its interface file and strings tables, and the
+// host's SystemVersion.plist: a few KiB each.
+constexpr size_t kSmallPropertyListFileMaxBytes = size_t(4) << 20;
+// The host's registry file: a real machine's is up to 14 MB, a test host's
+// up to 26 MB.
+constexpr size_t kRegistryFileMaxBytes = size_t(256) << 20;
+
+// As above for a file, read whole when it is a regular file of at most
+// maxBytes bytes (posix::ReadRegularFile: a FIFO, a device or a folder is
+// refused without waiting). The error starts with the path ("<path>: line 3:
+// ...", "<path>: cannot be read: No such file or directory", "<path>: cannot
+// be read: not a regular file", "<path>: cannot be read: larger than 4194304
+// bytes").
+CFPropertyListRef CreatePropertyListFromXMLFile(const char* path, std::string* error,
+                                                size_t maxBytes = kSmallPropertyListFileMaxBytes);
 
 // The document text of plist. False, with *error set, when plist holds an
 // object a property list cannot carry (a URL, a non-string dictionary key, a

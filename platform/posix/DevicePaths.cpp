@@ -1,5 +1,7 @@
 #include "platform/posix/DevicePaths.h"
 
+#include "platform/posix/CheckedFiles.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <vector>
@@ -66,13 +68,17 @@ std::string ResolveHostPath(const char* path) {
     return resolved;
 }
 
-int open(const char* path, int oflag, int mode) {
+int open(const char* path, int oflag, int) {
     std::string resolved = ResolveHostPath(path);
     if (resolved.empty()) {
         errno = ENOENT;
         return -1;
     }
-    return ::open(resolved.c_str(), oflag, mode);
+    if (oflag & O_CREAT) {
+        errno = EINVAL;
+        return -1;
+    }
+    return OpenChecked(resolved.c_str(), oflag, FileKind::regularFileOrBlockDevice);
 }
 
 } // namespace posix

@@ -24,7 +24,11 @@ bool IsPlainFileName(std::string_view name);
 // nothing can open.
 std::string ResolveHostPath(const char* path);
 
-// open(2) on the resolved path.
+// open(2) on the resolved path, kept only for a device: a disk image (a
+// regular file) or a block device (OpenChecked). Anything else (a FIFO, a
+// character device, a folder) is refused without waiting, -1 with errno
+// ENODEV (EISDIR for a folder). A device is never made: O_CREAT is refused
+// with EINVAL, and mode is unused.
 int open(const char* path, int oflag, int mode);
 
 } // namespace posix

@@ -61,7 +61,9 @@ OSErr SystemVersion(SInt32* response) {
     if (stat(path.c_str(), &info) != 0)
         return Fail(fnfErr, path + ": cannot be read: " + std::strerror(errno));
     std::string error;
-    cf::Owned<CFPropertyListRef> plist(CreatePropertyListFromXMLFile(path.c_str(), &error));
+    // A FIFO, a device or an oversized file there is refused as unreadable.
+    cf::Owned<CFPropertyListRef> plist(
+        CreatePropertyListFromXMLFile(path.c_str(), &error, kSmallPropertyListFileMaxBytes));
     if (!plist)
         return Fail(gestaltUnknownErr, error); // names the file and the line
     if (CFGetTypeID(plist.get()) != CFDictionaryGetTypeID())

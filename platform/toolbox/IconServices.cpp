@@ -2,11 +2,10 @@
 // (creator, type), and the handles menus take their icons from.
 #include "platform/toolbox/IconServices.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "platform/posix/CheckedFiles.h"
 #include "platform/toolbox/ToolboxModel.h"
 
 extern "C" {
@@ -18,7 +17,7 @@ using toolbox::TheState;
 namespace {
 
 // Far beyond any icon family; keeps a stray huge file from being read whole.
-constexpr std::uintmax_t kMaxIconFileSize = 64u << 20;
+constexpr size_t kMaxIconFileSize = size_t(64) << 20;
 
 UInt32 BigEndian32(const std::vector<char>& bytes, size_t at) {
     UInt32 value = 0;
@@ -47,21 +46,18 @@ bool IsWellFormedFamily(const std::vector<char>& bytes) {
 }
 
 // Reads the file and checks that it is an icon family holding at least one
-// element: fnfErr when there is no such file, invalidIconRefErr otherwise.
+// element: fnfErr when there is no such file, invalidIconRefErr otherwise
+// (a FIFO, a device or a folder is refused without waiting, and a file
+// beyond the bound without being read).
 OSStatus ReadIconFamilyFile(const FSRef* ref, std::vector<char>& bytes) {
     if (ref == nullptr)
         return paramErr;
-    const char* path = ref->path;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        return fnfErr;
-    if (!std::filesystem::is_regular_file(path, error) ||
-        std::filesystem::file_size(path, error) > kMaxIconFileSize || error)
-        return invalidIconRefErr;
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
-        return invalidIconRefErr;
+    std::vector<UInt8> content;
+    posix::ReadFailure failure;
+    if (!posix::ReadRegularFile(ref->path, kMaxIconFileSize, &content, &failure))
+        return failure.error == ENOENT || failure.error == ENOTDIR ? OSStatus(fnfErr)
+                                                                   : OSStatus(invalidIconRefErr);
+    bytes.assign(content.begin(), content.end());
 
     if (!IsWellFormedFamily(bytes))
         return invalidIconRefErr;

@@ -1,5 +1,6 @@
 #include "platform/corefoundation/PropertyList.h"
 #include "platform/corefoundation/CFHelpers.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempFolder.h"
 
 #include <cmath>
@@ -272,6 +273,50 @@ TEST(PropertyListWriter, FilesAreReplacedWholeAndFaultsNamed) {
     std::string broken = folder.Write("broken.plist", Document("<integer>x</integer>"));
     EXPECT_FALSE(CreatePropertyListFromXMLFile(broken.c_str(), &error));
     EXPECT_EQ(error, broken + ": line 3: <integer> holds \"x\", which is not a number");
+}
+
+TEST(PropertyListFileReader, TakesOnlyARegularFileWithinItsBound) {
+    TempFolder folder;
+    const std::string text = Document("<true/>");
+    const std::string file = folder.Write("small.plist", text);
+    std::filesystem::create_directory(folder.path() / "folder.plist");
+    // Beyond the default bound without a byte written: refused by its size.
+    const std::string large = folder / "large.plist";
+    std::ofstream(large).close();
+    std::filesystem::resize_file(large, kSmallPropertyListFileMaxBytes + 1);
+    SpecialFileAt fifo(SpecialFile::fifo, folder.path() / "fifo.plist");
+    SpecialFileAt zero(SpecialFile::zeroLink, folder.path() / "zero.plist");
+    const struct Case {
+        const char* what;
+        std::string path;
+        size_t maxBytes;
+        std::string error; // after "<path>: "; empty: read
+    } cases[] = {
+        {"a file of exactly the bound", file, text.size(), ""},
+        {"a file one byte beyond the bound", file, text.size() - 1,
+         "cannot be read: larger than " + std::to_string(text.size() - 1) + " bytes"},
+        {"a file beyond the default bound", large, 0, "cannot be read: larger than 4194304 bytes"},
+        {"a FIFO", fifo.path(), 0, "cannot be read: not a regular file"},
+        {"a link to /dev/zero", zero.path(), 0, "cannot be read: not a regular file"},
+        {"a folder", folder / "folder.plist", 0, "cannot be read: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        OwnedPlist plist;
+        auto took = TimeOf([&] {
+            plist.reset(c.maxBytes == 0
+                            ? CreatePropertyListFromXMLFile(c.path.c_str(), &error)
+                            : CreatePropertyListFromXMLFile(c.path.c_str(), &error, c.maxBytes));
+        });
+        EXPECT_LT(took, kPromptAnswer);
+        if (c.error.empty()) {
+            EXPECT_EQ(plist.get(), kCFBooleanTrue) << error;
+        } else {
+            EXPECT_FALSE(plist);
+            EXPECT_EQ(error, c.path + ": " + c.error);
+        }
+    }
 }
 
 TEST(PropertyListWriter, RefusesWhatAPropertyListCannotCarry) {

@@ -1,9 +1,12 @@
 #include "platform/corefoundation/BundleLocation.h"
 #include "platform/corefoundation/CFHelpers.h"
+#include "platform/corefoundation/PropertyList.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempFolder.h"
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <unistd.h>
@@ -170,6 +173,34 @@ TEST_F(BundleTest, LocalizedStringOrTheValue) {
     EXPECT_EQ(Lookup(CFSTR("TenTwoOrHigher"), CFSTR("fallback"), CFSTR("Broken")), "fallback");
     // Without a value, the key.
     EXPECT_EQ(Lookup(CFSTR("Untranslated"), nullptr), "Untranslated");
+}
+
+TEST(Bundle, FilesThatAreNoRegularFilesOfAFewMiBAreTakenForMissing) {
+    for (SpecialFile kind : SpecialFiles()) {
+        SCOPED_TRACE(NameOf(kind));
+        TempFolder folder;
+        const auto app = folder.path() / "Special.app";
+        SpecialFileAt info(kind, app / "Contents/Info.plist");
+        SpecialFileAt table(kind, app / "Contents/Resources/English.lproj/Localizable.strings");
+        // A table beyond the bound of a bundle's property list, never read.
+        const std::string large = (app / "Contents/Resources/English.lproj/Large.strings").string();
+        std::ofstream(large).close();
+        std::filesystem::resize_file(large, kSmallPropertyListFileMaxBytes + 1);
+        Owned<CFBundleRef> bundle(
+            CFBundleCreate(kCFAllocatorDefault, URLFromPath(app.string(), true).get()));
+        ASSERT_TRUE(bundle);
+        auto took = TimeOf([&] {
+            EXPECT_EQ(
+                CFBundleGetValueForInfoDictionaryKey(bundle.get(), CFSTR("CFBundleExecutable")),
+                nullptr);
+            for (CFStringRef name : {CFSTR("Localizable"), CFSTR("Large")}) {
+                Owned<CFStringRef> text(CFBundleCopyLocalizedString(
+                    bundle.get(), CFSTR("TenTwoOrHigher"), CFSTR("fallback"), name));
+                EXPECT_EQ(cf::ToUTF8(text.get()), "fallback");
+            }
+        });
+        EXPECT_LT(took, kPromptAnswer);
+    }
 }
 
 TEST_F(BundleTest, LocalizedStringBelongsToTheCaller) {

@@ -2,6 +2,8 @@
 
 #include "tests/support/TextFiles.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -80,11 +83,11 @@ std::vector<std::string> PopupTexts(const json& state) {
 
 namespace {
 
-// This process's environment without the program's own variables, with the
-// run's variables on top.
-std::vector<std::string> Environment(const fs::path& hostFolder, const RunOptions& options,
-                                     const fs::path& script) {
-    std::map<std::string, std::string> variables;
+using Variables = std::map<std::string, std::string>;
+
+// This process's environment without the program's own variables.
+Variables InheritedEnvironment() {
+    Variables variables;
     for (char** entry = environ; *entry; ++entry) {
         std::string text = *entry;
         size_t equals = text.find('=');
@@ -92,11 +95,13 @@ std::vector<std::string> Environment(const fs::path& hostFolder, const RunOption
             continue;
         variables[text.substr(0, equals)] = text.substr(equals + 1);
     }
-    variables["CAPEXT_VIEW"] = "headless";
-    variables["CAPEXT_HOST"] = hostFolder.string();
-    if (!options.stdinActions)
-        variables["CAPEXT_SCRIPT"] = script.string();
-    for (const auto& [name, value] : options.environment) {
+    return variables;
+}
+
+// variables with changes on top, as "NAME=value" words; an empty value
+// removes the variable.
+std::vector<std::string> EnvironmentWords(Variables variables, const Variables& changes) {
+    for (const auto& [name, value] : changes) {
         if (value.empty())
             variables.erase(name);
         else
@@ -114,6 +119,53 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
         pointers.push_back(word.data());
     pointers.push_back(nullptr);
     return pointers;
+}
+
+struct Ending {
+    int exitStatus = -1;
+    bool overran = false;
+    bool killed = false; // by a signal, its own or the time limit's
+};
+
+// Starts argv with env, standard input from input and standard output and
+// error into files, and waits for it to end: at most timeLimit, after which
+// it is killed.
+Ending SpawnAndWait(std::vector<std::string> argv, std::vector<std::string> env,
+                    const fs::path& input, const fs::path& out, const fs::path& err,
+                    std::optional<std::chrono::milliseconds> timeLimit) {
+    std::vector<char*> argvPointers = Pointers(argv);
+    std::vector<char*> envPointers = Pointers(env);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    pid_t child = 0;
+    int spawnError = posix_spawn(&child, argvPointers[0], &files, nullptr, argvPointers.data(),
+                                 envPointers.data());
+    posix_spawn_file_actions_destroy(&files);
+    if (spawnError != 0)
+        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(spawnError));
+
+    Ending ending;
+    int status = 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + timeLimit.value_or(std::chrono::milliseconds::zero());
+    for (;;) {
+        pid_t done = waitpid(child, &status, timeLimit ? WNOHANG : 0);
+        if (done == child || (done < 0 && errno != EINTR))
+            break;
+        if (done == 0 && std::chrono::steady_clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            ending.overran = true;
+            timeLimit.reset(); // now wait for it to go
+        } else if (done == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ending.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ending.killed = WIFSIGNALED(status);
+    return ending;
 }
 
 } // namespace
@@ -135,36 +187,40 @@ ProgramRun RunProgram(const fs::path& hostFolder, const RunOptions& options,
         argv = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
     }
     argv.push_back(options.program.string());
-    std::vector<std::string> env = Environment(hostFolder, options, script);
-    std::vector<char*> argvPointers = Pointers(argv);
-    std::vector<char*> envPointers = Pointers(env);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, options.stdinActions ? script.c_str() : "/dev/null",
-                                     O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    pid_t child = 0;
-    int spawnError = posix_spawn(&child, argvPointers[0], &files, nullptr, argvPointers.data(),
-                                 envPointers.data());
-    posix_spawn_file_actions_destroy(&files);
-    if (spawnError != 0)
-        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(spawnError));
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    Variables variables = InheritedEnvironment();
+    variables["CAPEXT_VIEW"] = "headless";
+    variables["CAPEXT_HOST"] = hostFolder.string();
+    if (!options.stdinActions)
+        variables["CAPEXT_SCRIPT"] = script.string();
+    Ending ending = SpawnAndWait(argv, EnvironmentWords(variables, options.environment),
+                                 options.stdinActions ? script : fs::path("/dev/null"), out, err,
+                                 options.timeLimit);
 
     ProgramRun run;
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.exitStatus = ending.exitStatus;
+    run.overran = ending.overran;
     run.errors = ReadFile(err);
     std::istringstream lines(ReadFile(out));
     for (std::string line; std::getline(lines, line);) {
         if (line.empty())
             continue;
-        run.events.push_back(json::parse(line)); // every line must be one JSON object
+        // Every line must be one JSON object, but a killed program may have
+        // stopped in the middle of one.
+        json event = json::parse(line, nullptr, !ending.killed);
+        if (!event.is_discarded())
+            run.events.push_back(std::move(event));
     }
     return run;
+}
+
+ToolRun RunTool(const std::vector<std::string>& argv,
+                const std::map<std::string, std::string>& environment, const fs::path& scratch,
+                std::chrono::milliseconds timeLimit) {
+    fs::path out = scratch / "tool-stdout";
+    fs::path err = scratch / "tool-stderr";
+    Ending ending = SpawnAndWait(argv, EnvironmentWords(InheritedEnvironment(), environment),
+                                 "/dev/null", out, err, timeLimit);
+    return {ending.exitStatus, ReadFile(out), ReadFile(err), ending.overran};
 }
 
 } // namespace e2e

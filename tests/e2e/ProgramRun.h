@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -30,10 +31,14 @@ struct RunOptions {
     std::map<std::string, std::string> environment;
     // Run as this user and group instead of root (setpriv).
     std::optional<int> userId;
+    // Killed (SIGKILL) when it has not ended by then; none: waited for
+    // however long it takes.
+    std::optional<std::chrono::milliseconds> timeLimit;
 };
 
 struct ProgramRun {
     int exitStatus = -1;
+    bool overran = false;     // killed at RunOptions::timeLimit
     std::vector<json> events; // every line of standard output
     std::string errors;       // standard error
 
@@ -47,6 +52,23 @@ struct ProgramRun {
 
 ProgramRun RunProgram(const fs::path& hostFolder, const RunOptions& options,
                       const fs::path& scratch);
+
+// A command-line tool's run: its exit status (128 + the signal when one ended
+// it) and what it printed.
+struct ToolRun {
+    int exitStatus = -1;
+    std::string output;
+    std::string errors;
+    bool overran = false; // killed at the time limit
+};
+
+// Runs argv[0] with the arguments after it, in this process's environment
+// with environment on top (an empty value removes the variable), standard
+// input from /dev/null; killed (SIGKILL) after timeLimit. Its output goes
+// through files in scratch.
+ToolRun RunTool(const std::vector<std::string>& argv,
+                const std::map<std::string, std::string>& environment, const fs::path& scratch,
+                std::chrono::milliseconds timeLimit);
 
 // Copies the built bundle whole to bundle (".../Name.app").
 void CopyBuiltBundle(const fs::path& bundle);

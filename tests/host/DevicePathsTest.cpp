@@ -1,11 +1,15 @@
 #include "platform/posix/DevicePaths.h"
 
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -53,6 +57,42 @@ TEST_F(DevicePathsTest, OpenFollowsTheHostsOwnSymlinks) {
     EXPECT_EQ(3, read(fd, text, 3));
     EXPECT_STREQ("MAP", text);
     close(fd);
+}
+
+TEST_F(DevicePathsTest, OnlyADiskImageOrABlockDeviceOpensAsADevice) {
+    TempFolder host;
+    host.Write("disks/disk2.img", "MAP");
+    const auto dev = host.path() / "dev";
+    std::filesystem::create_directories(dev / "rdisk5");
+    std::filesystem::create_symlink("/dev/null", dev / "rdisk6");
+    std::vector<std::unique_ptr<SpecialFileAt>> specials;
+    for (SpecialFile kind : SpecialFiles())
+        specials.push_back(std::make_unique<SpecialFileAt>(
+            kind, dev / ("rdisk" + std::to_string(3 + specials.size()))));
+    posix::SetHostRoot(host.path().string());
+    const struct {
+        const char* device;
+        int oflag;
+        int error;
+    } cases[] = {
+        {"/dev/rdisk3", O_RDONLY, ENODEV}, // a FIFO nobody writes
+        {"/dev/rdisk3", O_RDWR, ENODEV},
+        {"/dev/rdisk4", O_RDONLY, ENODEV}, // a link to /dev/zero
+        {"/dev/rdisk5", O_RDONLY, EISDIR},
+        {"/dev/rdisk6", O_RDONLY, ENODEV}, // a link to /dev/null
+        {"/dev/rdisk7", O_RDONLY, ENOENT},
+        {"/dev/rdisk7", O_RDWR | O_CREAT, EINVAL}, // a device is never made
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        errno = 0;
+        int fd = 0;
+        auto took = TimeOf([&] { fd = posix::open(c.device, c.oflag, 0600); });
+        EXPECT_LT(took, kPromptAnswer);
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(errno, c.error);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dev / "rdisk7"));
 }
 
 TEST(PlainFileNameTest, OnlyASingleComponentPasses) {

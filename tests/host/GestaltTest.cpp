@@ -1,6 +1,7 @@
 #include "platform/toolbox/Gestalt.h"
 #include "platform/posix/DevicePaths.h"
 
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,21 @@ TEST_F(GestaltTest, AnUnknowableVersionIsAnErrorThatNamesTheFile) {
         EXPECT_NE(noErr, Gestalt(gestaltSystemVersion, &answer)) << version;
     }
     EXPECT_EQ(0x7777, answer) << "a failed call leaves the answer alone";
+}
+
+TEST_F(GestaltTest, AVersionFileThatIsNoRegularFileIsRefusedAtOnce) {
+    const std::string path = host_ / "System/Library/CoreServices/SystemVersion.plist";
+    for (SpecialFile kind : SpecialFiles()) {
+        SCOPED_TRACE(NameOf(kind));
+        SpecialFileAt special(kind, path);
+        SInt32 answer = 0x7777;
+        OSErr err = noErr;
+        auto took = TimeOf([&] { err = Gestalt(gestaltSystemVersion, &answer); });
+        EXPECT_LT(took, kPromptAnswer);
+        EXPECT_NE(noErr, err);
+        EXPECT_EQ(0x7777, answer);
+        EXPECT_EQ(path + ": cannot be read: not a regular file", GestaltProblem());
+    }
 }
 
 TEST_F(GestaltTest, OtherSelectorsAreUndefined) {

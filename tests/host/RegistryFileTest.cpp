@@ -1,7 +1,14 @@
 #include "host/RegistryFile.h"
 
 #include "platform/corefoundation/CFHelpers.h"
+#include "platform/corefoundation/PropertyList.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempFolder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +147,52 @@ TEST(RegistryFileTest, ABadFileGivesNoRegistryAndOneLineNamingFileAndPlace) {
         EXPECT_NE(std::string::npos, error.find(c.message)) << c.what << ": " << error;
         EXPECT_EQ(std::string::npos, error.find('\n')) << c.what << ": " << error;
     }
+}
+
+TEST(RegistryFileTest, OnlyARegularFileWithinTheRegistryBoundIsRead) {
+    TempFolder folder;
+    const std::string path = folder / "registry.plist";
+    std::vector<std::unique_ptr<SpecialFileAt>> specials;
+    struct Case {
+        std::string what;
+        std::function<void()> make; // puts the case's file at path
+        std::string error;          // after "<path>: "
+    };
+    std::vector<Case> cases;
+    for (SpecialFile kind : SpecialFiles())
+        cases.push_back(
+            {NameOf(kind),
+             [&, kind] { specials.push_back(std::make_unique<SpecialFileAt>(kind, path)); },
+             "cannot be read: not a regular file"});
+    cases.push_back({"a file beyond 256 MiB",
+                     [&] {
+                         std::filesystem::remove(path);
+                         std::ofstream(path).close();
+                         std::filesystem::resize_file(path, kRegistryFileMaxBytes + 1);
+                     },
+                     "cannot be read: larger than 268435456 bytes"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        std::string error;
+        std::shared_ptr<iokit::Entry> root;
+        auto took = TimeOf([&] { root = host::LoadRegistryFile(path, &error); });
+        EXPECT_LT(took, kPromptAnswer);
+        EXPECT_EQ(root, nullptr);
+        EXPECT_EQ(error, path + ": " + c.error);
+    }
+}
+
+TEST(RegistryFileTest, ARegistryFileMayBeFarLargerThanOtherPropertyLists) {
+    // A real machine's registry file is up to 14 MB, a test host's up to 26.
+    std::string text = kGoodRegistry;
+    const size_t padding = kSmallPropertyListFileMaxBytes + (1 << 20);
+    text.insert(text.find("<dict>"), std::string(padding, ' '));
+    TempFolder folder;
+    std::string error;
+    auto root = host::LoadRegistryFile(folder.Write("registry.plist", text), &error);
+    ASSERT_TRUE(root) << error;
+    EXPECT_EQ(2u, root->Children().size());
 }
 
 TEST(RegistryFileTest, AnAbsurdlyDeepPlaneIsRefusedNotFollowedToTheEnd) {

@@ -1,11 +1,13 @@
 // Icon Services: which files register, the registration slots, and icon
 // suites on menu items.
 #include <filesystem>
+#include <fstream>
 
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/IconServices.h"
 #include "platform/toolbox/Menus.h"
 #include "platform/toolbox/ToolboxModel.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/toolbox/ToolboxFixture.h"
 
 namespace {
@@ -22,6 +24,13 @@ class Icons : public ToolboxTest {
 
 TEST_F(Icons, OnlyIconFamiliesRegister) {
     std::filesystem::create_directory(dir_.path() / "folder.icns");
+    std::filesystem::create_symlink(dir_ / "missing.icns", dir_.path() / "dangling.icns");
+    SpecialFileAt fifo(SpecialFile::fifo, dir_.path() / "fifo.icns");
+    SpecialFileAt zero(SpecialFile::zeroLink, dir_.path() / "zero.icns");
+    // Beyond the bound of an icon file, and never read: refused by its size.
+    const std::string large = dir_ / "large.icns";
+    std::ofstream(large).close();
+    std::filesystem::resize_file(large, (64 << 20) + 1);
     struct Case {
         const char* what;
         std::string path;
@@ -39,14 +48,23 @@ TEST_F(Icons, OnlyIconFamiliesRegister) {
          dir_.Write("over.icns", std::string("icns\0\0\0\x10is32\0\0\0\x20", 16)),
          invalidIconRefErr},
         {"a folder", dir_ / "folder.icns", invalidIconRefErr},
+        {"a link to no file", dir_ / "dangling.icns", fnfErr},
+        {"a FIFO", fifo.path(), invalidIconRefErr},
+        {"a link to /dev/zero", zero.path(), invalidIconRefErr},
+        {"a file beyond 64 MiB", large, invalidIconRefErr},
     };
     for (const Case& c : cases) {
         FSRef ref = MakeFSRef(c.path);
         IconRef icon = reinterpret_cast<IconRef>(1);
-        EXPECT_EQ(RegisterIconRefFromFSRef('BETA', 'icn1', &ref, &icon), c.expected) << c.what;
+        OSStatus status = noErr;
+        auto took = TimeOf([&] { status = RegisterIconRefFromFSRef('BETA', 'icn1', &ref, &icon); });
+        EXPECT_LT(took, kPromptAnswer) << c.what;
+        EXPECT_EQ(status, c.expected) << c.what;
         EXPECT_EQ(icon != nullptr, c.expected == noErr) << c.what;
         IconFamilyHandle family = reinterpret_cast<IconFamilyHandle>(1);
-        EXPECT_EQ(ReadIconFromFSRef(&ref, &family), c.expected) << c.what;
+        took = TimeOf([&] { status = ReadIconFromFSRef(&ref, &family); });
+        EXPECT_LT(took, kPromptAnswer) << c.what;
+        EXPECT_EQ(status, c.expected) << c.what;
         EXPECT_EQ(family != nullptr, c.expected == noErr) << c.what;
     }
 }

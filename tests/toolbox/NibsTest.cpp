@@ -8,6 +8,7 @@
 #include "platform/toolbox/Nibs.h"
 #include "platform/toolbox/ToolboxModel.h"
 #include "platform/toolbox/Windows.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/toolbox/ToolboxFixture.h"
 
 namespace {
@@ -89,6 +90,14 @@ TEST_F(Nibs, AreRefusedWhenMissingOrNotADictionary) {
     EXPECT_EQ(CreateNibReferenceFromFile(array.c_str(), &nib), kIBCarbonRuntimeCantFindNibFile);
     std::string broken = dir_.Write("broken.nib", "<plist version=\"1.0\"><dict>");
     EXPECT_EQ(CreateNibReferenceFromFile(broken.c_str(), &nib), kIBCarbonRuntimeCantFindNibFile);
+    for (SpecialFile kind : SpecialFiles()) {
+        SpecialFileAt special(kind, dir_.path() / "special.nib");
+        OSStatus status = noErr;
+        auto took =
+            TimeOf([&] { status = CreateNibReferenceFromFile(special.path().c_str(), &nib); });
+        EXPECT_LT(took, kPromptAnswer) << NameOf(kind);
+        EXPECT_EQ(status, kIBCarbonRuntimeCantFindNibFile) << NameOf(kind);
+    }
     EXPECT_EQ(nib, nullptr);
 }
 

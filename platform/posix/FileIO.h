@@ -1,0 +1,43 @@
+// Whole transfers and flushes on files and devices, for the code that writes
+// disks and their backups: short transfers and interruptions are carried on,
+// a device that ends early is an error.
+#pragma once
+
+#include "platform/MacTypes.h"
+
+#include <span>
+#include <string>
+#include <sys/types.h>
+
+namespace posix {
+
+// Closes the descriptor it holds.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+  private:
+    int fd_;
+};
+
+// All of bytes at offset; false with errno set (EIO when the file ends).
+bool WriteAll(int fd, std::span<const UInt8> bytes, off_t offset);
+bool ReadAll(int fd, std::span<UInt8> bytes, off_t offset);
+
+// Size in bytes of the regular file or block device open in fd; -1 with
+// errno set on failure.
+off_t FileSize(int fd);
+
+// Flushes the folder's entries (new names, renames) to stable storage.
+bool FlushFolder(const std::string& folder);
+
+// "what: <errno text>".
+std::string SystemError(const std::string& what);
+
+} // namespace posix
