@@ -88,6 +88,18 @@ void SetStatTextControlWPStr(WindowRef window, SInt16 number, ConstStr255Param t
     SetStatText(window, number, text + 1, text[0]);
 }
 
+void GetStatTextControlWPStr(WindowRef window, SInt16 number, Str255 text) {
+    text[0] = 0;
+    ControlRef control = nullptr;
+    if (GetThisWindowControlRef(window, kControlKindStaticText, number, &control) != noErr)
+        return;
+    Size length = 0;
+    if (GetControlData(control, kControlEntireControl, kControlStaticTextTextTag, 255, text + 1,
+                       &length) != noErr)
+        return;
+    text[0] = static_cast<UInt8>(length < 255 ? length : 255);
+}
+
 OSStatus RegisterThisIconID(const char* path, OSType type, OSType creator, IconRef* outIcon) {
     *outIcon = nullptr;
     FSRef file;

@@ -29,6 +29,9 @@ void TurnOffControl(OSType signature, SInt16 number);
 
 void SetStatTextControlWCStr(WindowRef window, SInt16 number, const char* text);
 void SetStatTextControlWPStr(WindowRef window, SInt16 number, ConstStr255Param text);
+// The static text's text as a Pascal string: its first 255 bytes, or empty
+// when the window has no such control.
+void GetStatTextControlWPStr(WindowRef window, SInt16 number, Str255 text);
 
 OSStatus RegisterThisIconID(const char* path, OSType type, OSType creator, IconRef* outIcon);
 void SetNewIconRef(WindowRef window, IconRef icon, SInt16 number);

@@ -17,6 +17,10 @@ char gPathToUnknownIcon[kPathBufferSize];
 
 namespace {
 
+// Static texts 1 (interface) and 2 (size) of the main window as the interface
+// file gives them.
+Str255 gStartUpDriveTexts[2];
+
 const EventTypeSpec gAppEventList[] = {
     {kEventClassCommand, kEventCommandProcess},
     {kEventClassApplication, kEventAppActivated},
@@ -64,12 +68,11 @@ OSStatus CreateAllWindows() {
     if (ComposeIconPath(logoPath, "AppLogo.icns"))
         ShowIconFile(logoPath, kAppLogoSlot, &logo, gMainWindow, 2);
 
-    if (ComposeIconPath(gPathToUnknownIcon, "unknownDevice.icns")) {
-        ShowIconFile(gPathToUnknownIcon, kDriveIconSlot, &gUnknownDriveIconRef, gMainWindow, 3);
+    if (ComposeIconPath(gPathToUnknownIcon, "unknownDevice.icns"))
         ShowIconFile(gPathToUnknownIcon, kVolumeIconSlot, &gUnknownVolumeIconRef, gMainWindow, 4);
-    }
 
-    TurnOffControl(kControlKindPushButton, 1);
+    SaveStartUpDriveTexts();
+    ShowNoDriveChosen();
 
     InstallEventHandler(GetApplicationEventTarget(), NewEventHandlerUPP(DoAppCommandProcess),
                         std::size(gAppEventList), gAppEventList, nullptr, nullptr);
@@ -79,6 +82,26 @@ OSStatus CreateAllWindows() {
     return InstallEventHandler(GetWindowEventTarget(gAboutWindow),
                                NewEventHandlerUPP(AboutWindowEventHandler),
                                std::size(gAboutEventList), gAboutEventList, gAboutWindow, nullptr);
+}
+
+void SaveStartUpDriveTexts() {
+    for (SInt16 number = 1; number <= 2; ++number)
+        GetStatTextControlWPStr(gMainWindow, number, gStartUpDriveTexts[number - 1]);
+}
+
+void ShowNoDriveChosen() {
+    for (SInt16 number = 1; number <= 2; ++number)
+        SetStatTextControlWPStr(gMainWindow, number, gStartUpDriveTexts[number - 1]);
+
+    // The slot holds the unknown-device icon or the chosen drive's: release
+    // it before registering the unknown-device icon there again.
+    UnregisterDriveIcons();
+    if (gPathToUnknownIcon[0] != '\0')
+        ShowIconFile(gPathToUnknownIcon, kDriveIconSlot, &gUnknownDriveIconRef, gMainWindow, 3);
+    if (gUnknownDriveIconRef == nullptr)
+        SetNewIconRef(gMainWindow, nullptr, 3); // no icon, as the interface file has it
+
+    TurnOffControl(kControlKindPushButton, 1);
 }
 
 OSStatus DoAppCommandProcess(EventHandlerCallRef, EventRef event, void*) {

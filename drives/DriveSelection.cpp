@@ -17,6 +17,25 @@ constexpr SInt32 kFirstDriveItem = 3;
 constexpr SInt32 kResetItem = 1;
 constexpr SInt16 kKindStop = 0;
 
+// No drive active: the chosen drive's descriptor closed, and the main window
+// as start-up shows it, push button inactive.
+void ForgetActiveDrive() {
+    gActiveDrive = nullptr;
+    if (gUnixReadFileRef > 0) {
+        close(gUnixReadFileRef);
+    }
+    gUnixReadFileRef = 0;
+    ShowNoDriveChosen();
+}
+
+// A pick that leaves no drive active: told with a stop alert, after which the
+// popup goes back to its first item.
+void RefuseDrive(ControlRef popup, CFStringRef message) {
+    ForgetActiveDrive();
+    DoStandardLocalizedAlert(message, nullptr, kKindStop);
+    SetControlValue(popup, kResetItem);
+}
+
 } // namespace
 
 SavedDriveInfo* DriveRecordForPopupItem(SInt32 item) {
@@ -36,26 +55,29 @@ Boolean DriveIsLargeEnough(SInt64 sizeInBytes) {
 void DoPopupMenuSelection(ControlRef popup) {
     SavedDriveInfo* drive = DriveRecordForPopupItem(GetControlValue(popup));
     if (drive == nullptr) {
+        // The popup names no drive now, so none may stay active.
+        if (gActiveDrive != nullptr) {
+            ForgetActiveDrive();
+        }
         return;
     }
     if (!DriveIsLargeEnough(drive->sizeInBytes)) {
-        DoStandardLocalizedAlert(CFSTR("Please select a drive greater than 128 Gigabytes in size."),
-                                 nullptr, kKindStop);
-        SetControlValue(popup, kResetItem);
+        RefuseDrive(popup, CFSTR("Please select a drive greater than 128 Gigabytes in size."));
         return;
     }
-
-    gActiveDrive = drive;
-    // The previous descriptor is never read again once replaced, whether or
-    // not this open succeeds.
+    // Opened before the previous descriptor is closed, so that choosing the
+    // same drive again gives it a new descriptor.
     const int descriptor = posix::open(drive->rawDevicePath, O_RDONLY, 0);
+    if (descriptor < 0) {
+        RefuseDrive(popup,
+                    CFSTR("The chosen drive could not be opened, so it cannot be extended."));
+        return;
+    }
     if (gUnixReadFileRef > 0) {
         close(gUnixReadFileRef);
     }
+    gActiveDrive = drive;
     gUnixReadFileRef = descriptor;
-    if (descriptor == -1) {
-        return;
-    }
     UpdateSelectedDriveInfo();
     TurnOnControl('push', 1);
 }

@@ -17,11 +17,15 @@ SavedDriveInfo* DriveRecordForPopupItem(SInt32 item);
 // extension refuses them.
 Boolean DriveIsLargeEnough(SInt64 sizeInBytes);
 
-// Handles a hit on the drive popup ('popb', 1): a drive below the gate is
-// refused with an alert and the popup goes back to item 1; an accepted drive
-// becomes gActiveDrive, its raw device is opened into gUnixReadFileRef (the
-// previous descriptor closed), and when the open succeeds the window shows the
-// drive and the push button is activated. Items that are no drive do nothing.
+// Handles a hit on the drive popup ('popb', 1). A drive at or above the gate
+// whose raw device opens becomes gActiveDrive with that descriptor in
+// gUnixReadFileRef (the previous one closed); the window shows the drive and
+// the push button is activated. A drive below the gate, or one whose device
+// cannot be opened, leaves no drive active: gActiveDrive null, the previous
+// descriptor closed and gUnixReadFileRef 0, the window as start-up shows it
+// (ShowNoDriveChosen, push button inactive); a stop alert tells why and the
+// popup goes back to item 1. An item that is no drive (the popup's own first
+// item) leaves no drive active too, silently; with none active it does nothing.
 void DoPopupMenuSelection(ControlRef popup);
 
 // Shows gActiveDrive (which must be set) in the main window: interface

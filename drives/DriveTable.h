@@ -21,9 +21,10 @@ constexpr int kMaxSavedDrives = 20;
 
 extern SavedDriveInfo gSavedDriveInfoArray[kMaxSavedDrives];
 
-// The chosen record (always inside the table), or null before the first choice.
+// The chosen record (always inside the table), or null while no drive is
+// chosen: before the first choice and after a pick that leaves none active.
 extern SavedDriveInfo* gActiveDrive;
 
-// Descriptor of the chosen drive's raw device, opened read-only: 0 before any
-// choice, -1 after a failed open.
+// Descriptor of the chosen drive's raw device, opened read-only; 0 while no
+// drive is chosen.
 extern int gUnixReadFileRef;

@@ -41,7 +41,9 @@ TEST_F(StringsTable, TenTwoOrHigherIsASentenceNamingTheSystemNeeded) {
 }
 
 TEST_F(StringsTable, EveryMessageOfTheMapExtensionAndTheGateHasItsEnglishText) {
-    std::vector<std::string> keys = {"Please select a drive greater than 128 Gigabytes in size."};
+    std::vector<std::string> keys = {
+        "Please select a drive greater than 128 Gigabytes in size.",
+        "The chosen drive could not be opened, so it cannot be extended."};
     for (const OutcomeAlert& alert : MapOutcomeAlerts()) {
         keys.push_back(alert.message);
         if (alert.secondary)

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/toolbox/IconServices.h"
+
 #include <fcntl.h>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
@@ -14,6 +18,8 @@ namespace {
 using namespace drivetest;
 
 constexpr const char* kTooSmall = "Please select a drive greater than 128 Gigabytes in size.";
+constexpr const char* kCannotOpen =
+    "The chosen drive could not be opened, so it cannot be extended.";
 constexpr const char* kBig = "2000398934016"; // a 2 TB drive
 constexpr const char* kIconPath =
     "System/Library/Extensions/IOStorageFamily.kext/Contents/Resources/Internal.icns";
@@ -22,12 +28,60 @@ bool IsOpen(int descriptor) {
     return fcntl(descriptor, F_GETFD) != -1;
 }
 
+// What the main window shows of the chosen drive.
+struct DriveShown {
+    std::string interface; // static text 1
+    std::string size;      // static text 2
+    std::optional<std::string> icon;
+    bool pushActive = false;
+    bool operator==(const DriveShown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const DriveShown& shown) {
+    return out << "{\"" << shown.interface << "\", \"" << shown.size << "\", "
+               << shown.icon.value_or("no icon") << ", push "
+               << (shown.pushActive ? "active" : "inactive") << "}";
+}
+
 class DriveSelectionTest : public MainWindowTest {
   protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        TurnOffControl('push', 1); // as start-up leaves it
+        startUp_ = DriveShownNow();
     }
+
+    DriveShown DriveShownNow() {
+        return {Shown('stxt', 1).text, Shown('stxt', 2).text, Shown('icon', 3).iconPath,
+                Shown('push', 1).active};
+    }
+
+    // No drive chosen: nothing active or open, the window as start-up left it
+    // and the unknown-device icon the only one in the drive icon slot.
+    void ExpectNoDrive() {
+        EXPECT_EQ(nullptr, gActiveDrive);
+        EXPECT_EQ(0, gUnixReadFileRef);
+        EXPECT_EQ(startUp_, DriveShownNow());
+        IconRef registered = nullptr;
+        EXPECT_EQ(noErr, GetIconRef(0, kIconCreator, kDriveIconSlot, &registered));
+        EXPECT_EQ(gUnknownDriveIconRef, registered);
+        EXPECT_EQ(nullptr, gCurrentDriveIconRef);
+    }
+
+    // The window shows record index as chosen, with the push button active.
+    void ExpectShown(int index) {
+        const SavedDriveInfo& drive = gSavedDriveInfoArray[index];
+        EXPECT_EQ(&drive, gActiveDrive);
+        EXPECT_GT(gUnixReadFileRef, 0);
+        const DriveShown shown = DriveShownNow();
+        EXPECT_EQ("Fibre Channel Interface", shown.interface);
+        EXPECT_EQ(drive.sizeText, shown.size);
+        EXPECT_NE("", shown.size);
+        ASSERT_TRUE(shown.icon.has_value());
+        EXPECT_NE(std::string::npos, shown.icon->find(kIconPath));
+        EXPECT_TRUE(shown.pushActive);
+    }
+
+    DriveShown startUp_;
 
     // Lists one drive per (BSD name, size); a name without a device node
     // stands for a drive whose open fails.
@@ -83,8 +137,7 @@ TEST_F(DriveSelectionTest, SizeGateComparesTheWholeBlockCount) {
             EXPECT_TRUE(alerts_.empty());
             EXPECT_EQ(item, GetControlValue(Popup()));
         } else {
-            EXPECT_EQ(nullptr, gActiveDrive);
-            EXPECT_EQ(0, gUnixReadFileRef);
+            ExpectNoDrive();
             ASSERT_EQ(1u, alerts_.size());
             EXPECT_EQ(kTooSmall, alerts_[0].message);
             EXPECT_EQ(0, alerts_[0].type);
@@ -93,7 +146,13 @@ TEST_F(DriveSelectionTest, SizeGateComparesTheWholeBlockCount) {
     }
 }
 
-TEST_F(DriveSelectionTest, ChosenDriveIsShownAndARefusedChoiceKeepsIt) {
+TEST_F(DriveSelectionTest, StartUpShowsNoDriveWithTheInterfaceFilesTextsAndTheUnknownIcon) {
+    // The interface file gives static texts 1 and 2 no text.
+    EXPECT_EQ((DriveShown{"", "", unknownIconPath(), false}), startUp_);
+    ExpectNoDrive();
+}
+
+TEST_F(DriveSelectionTest, ARefusedChoiceAfterAnAcceptedOneLeavesNoDrive) {
     AddDevice("rdisk1");
     AddDevice("rdisk2");
     AddIcon(kIconPath);
@@ -101,23 +160,80 @@ TEST_F(DriveSelectionTest, ChosenDriveIsShownAndARefusedChoiceKeepsIt) {
 
     Choose(3);
     const int descriptor = gUnixReadFileRef;
-    EXPECT_EQ(&gSavedDriveInfoArray[0], gActiveDrive);
-    EXPECT_EQ("Fibre Channel Interface", Shown('stxt', 1).text);
-    EXPECT_EQ(gSavedDriveInfoArray[0].sizeText, Shown('stxt', 2).text);
-    EXPECT_NE("", Shown('stxt', 2).text);
-    ASSERT_TRUE(Shown('icon', 3).iconPath.has_value());
-    EXPECT_NE(std::string::npos, Shown('icon', 3).iconPath->find(kIconPath));
-    EXPECT_TRUE(Shown('push', 1).active);
+    ExpectShown(0);
+    ASSERT_TRUE(IsOpen(descriptor));
 
     Choose(4);
-    EXPECT_EQ(1u, alerts_.size());
+    ASSERT_EQ(1u, alerts_.size());
+    EXPECT_EQ(kTooSmall, alerts_[0].message);
+    EXPECT_EQ(0, alerts_[0].type);
+    EXPECT_EQ("Error", alerts_[0].title);
     EXPECT_EQ(1, GetControlValue(Popup()));
-    EXPECT_EQ(&gSavedDriveInfoArray[0], gActiveDrive);
-    EXPECT_EQ(descriptor, gUnixReadFileRef);
-    EXPECT_TRUE(IsOpen(descriptor));
+    ExpectNoDrive();
+    EXPECT_FALSE(IsOpen(descriptor));
+
+    // The earlier drive can be chosen again.
+    Choose(3);
+    ExpectShown(0);
+    EXPECT_EQ(1u, alerts_.size());
+}
+
+TEST_F(DriveSelectionTest, AFailedOpenAfterAnAcceptedChoiceLeavesNoDriveAndIsTold) {
+    AddDevice("rdisk1");
+    AddIcon(kIconPath);
+    ListDrives({{"disk1", kBig}, {"disk2", kBig}}); // disk2 has no device
+
+    Choose(3);
+    const int descriptor = gUnixReadFileRef;
+    ExpectShown(0);
+    ASSERT_TRUE(IsOpen(descriptor));
+
+    Choose(4);
+    ASSERT_EQ(1u, alerts_.size());
+    EXPECT_EQ(kCannotOpen, alerts_[0].message);
+    EXPECT_EQ(std::nullopt, alerts_[0].secondary);
+    EXPECT_EQ(0, alerts_[0].type);
+    EXPECT_EQ("Error", alerts_[0].title);
+    EXPECT_EQ(1, GetControlValue(Popup()));
+    ExpectNoDrive();
+    EXPECT_FALSE(IsOpen(descriptor));
+
+    // Chosen with no drive active, it is told the same way.
+    Choose(4);
+    ASSERT_EQ(2u, alerts_.size());
+    EXPECT_EQ(kCannotOpen, alerts_[1].message);
+    EXPECT_EQ(1, GetControlValue(Popup()));
+    ExpectNoDrive();
+}
+
+TEST_F(DriveSelectionTest, TheStartUpTextsAreTheOnesKeptAtStartUp) {
+    SetStatTextControlWCStr(gMainWindow, 1, "No drive chosen");
+    SetStatTextControlWCStr(gMainWindow, 2, "");
+    SaveStartUpDriveTexts();
+    AddDevice("rdisk1");
+    ListDrives({{"disk1", kBig}, {"disk2", "1000"}});
+
+    Choose(3);
     EXPECT_EQ("Fibre Channel Interface", Shown('stxt', 1).text);
-    EXPECT_TRUE(Shown('icon', 3).iconPath.has_value());
-    EXPECT_TRUE(Shown('push', 1).active);
+    Choose(4);
+    EXPECT_EQ("No drive chosen", Shown('stxt', 1).text);
+    EXPECT_EQ("", Shown('stxt', 2).text);
+}
+
+TEST_F(DriveSelectionTest, WithoutTheUnknownIconNoDriveShowsNoIcon) {
+    gPathToUnknownIcon[0] = '\0'; // as start-up leaves it when the path does not fit
+    AddDevice("rdisk1");
+    AddIcon(kIconPath);
+    ListDrives({{"disk1", kBig}, {"disk2", "1000"}});
+
+    Choose(3);
+    ASSERT_TRUE(Shown('icon', 3).iconPath.has_value());
+    Choose(4);
+    EXPECT_EQ(std::nullopt, Shown('icon', 3).iconPath);
+    EXPECT_EQ(nullptr, gUnknownDriveIconRef);
+    EXPECT_EQ(nullptr, gCurrentDriveIconRef);
+    IconRef registered = nullptr;
+    EXPECT_EQ(noSuchIconErr, GetIconRef(0, kIconCreator, kDriveIconSlot, &registered));
 }
 
 TEST_F(DriveSelectionTest, ItemsThatAreNoDriveDoNothing) {
@@ -129,9 +245,7 @@ TEST_F(DriveSelectionTest, ItemsThatAreNoDriveDoNothing) {
         EXPECT_EQ(item, GetControlValue(Popup()));
     }
     EXPECT_TRUE(alerts_.empty());
-    EXPECT_EQ(nullptr, gActiveDrive);
-    EXPECT_EQ(0, gUnixReadFileRef);
-    EXPECT_FALSE(Shown('push', 1).active);
+    ExpectNoDrive();
 
     EXPECT_EQ(&gSavedDriveInfoArray[0], DriveRecordForPopupItem(3));
     EXPECT_EQ(&gSavedDriveInfoArray[1], DriveRecordForPopupItem(4));
@@ -139,10 +253,26 @@ TEST_F(DriveSelectionTest, ItemsThatAreNoDriveDoNothing) {
         EXPECT_EQ(nullptr, DriveRecordForPopupItem(item)) << "item " << item;
 }
 
+TEST_F(DriveSelectionTest, ThePopupsOwnItemAfterADriveLeavesNoDriveSilently) {
+    AddDevice("rdisk1");
+    AddIcon(kIconPath);
+    ListDrives({{"disk1", kBig}});
+
+    Choose(3);
+    const int descriptor = gUnixReadFileRef;
+    ExpectShown(0);
+    // "Choose a drive" names no drive: the earlier one is no longer active.
+    Choose(1);
+    EXPECT_EQ(1, GetControlValue(Popup()));
+    EXPECT_TRUE(alerts_.empty());
+    ExpectNoDrive();
+    EXPECT_FALSE(IsOpen(descriptor));
+}
+
 TEST_F(DriveSelectionTest, EachChoiceClosesTheDescriptorItReplaces) {
     AddDevice("rdisk1");
     AddDevice("rdisk2");
-    ListDrives({{"disk1", kBig}, {"disk2", kBig}, {"disk3", kBig}}); // disk3 has no device
+    ListDrives({{"disk1", kBig}, {"disk2", kBig}});
 
     Choose(3);
     const int first = gUnixReadFileRef;
@@ -157,16 +287,9 @@ TEST_F(DriveSelectionTest, EachChoiceClosesTheDescriptorItReplaces) {
     const int second = gUnixReadFileRef;
     EXPECT_GT(second, 0);
     EXPECT_FALSE(IsOpen(again));
+    EXPECT_TRUE(IsOpen(second));
+    EXPECT_EQ(&gSavedDriveInfoArray[1], gActiveDrive);
     EXPECT_EQ("Fibre Channel Interface", Shown('stxt', 1).text);
-
-    // A failed open: the new drive is active, nothing is open, and the window
-    // still shows the previous drive.
-    const std::string sizeShown = Shown('stxt', 2).text;
-    Choose(5);
-    EXPECT_EQ(&gSavedDriveInfoArray[2], gActiveDrive);
-    EXPECT_EQ(-1, gUnixReadFileRef);
-    EXPECT_FALSE(IsOpen(second));
-    EXPECT_EQ(sizeShown, Shown('stxt', 2).text);
     EXPECT_TRUE(alerts_.empty());
 }
 

@@ -1,5 +1,6 @@
-// The application's main window made from the program's interface file, its
-// drive popup holding the separator, and a host folder that is the current
+// The application's main window made from the program's interface file and
+// shown with no drive chosen (with an unknown-device icon of the test's own),
+// its drive popup holding the separator, and a host folder that is the current
 // directory, as the program has them when discovery and selection run.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "platform/toolbox/View.h"
 #include "tests/support/AlertRecorder.h"
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -38,6 +40,15 @@ class MainWindowTest : public RegistryTest {
         gUnknownDriveIconRef = nullptr;
         gCurrentDriveIconRef = nullptr;
 
+        // As CreateAllWindows leaves the main window.
+        std::string error;
+        ASSERT_TRUE(host::WriteDriveIconFile(host::DriveIconKind::SCSI, unknownIconPath(), &error))
+            << error;
+        ASSERT_LT(unknownIconPath().size(), sizeof gPathToUnknownIcon);
+        std::memcpy(gPathToUnknownIcon, unknownIconPath().c_str(), unknownIconPath().size() + 1);
+        SaveStartUpDriveTexts();
+        ShowNoDriveChosen();
+
         posix::SetHostRoot(host_.path().string());
         previousDirectory_ = std::filesystem::current_path();
         std::filesystem::current_path(host_.path());
@@ -48,6 +59,9 @@ class MainWindowTest : public RegistryTest {
             close(gUnixReadFileRef);
         gUnixReadFileRef = 0;
         gActiveDrive = nullptr;
+        gPathToUnknownIcon[0] = '\0';
+        gUnknownDriveIconRef = nullptr;
+        gCurrentDriveIconRef = nullptr;
         std::filesystem::current_path(previousDirectory_);
         gMainWindow = nullptr;
         toolbox::ResetToolbox();
@@ -64,6 +78,10 @@ class MainWindowTest : public RegistryTest {
             host::WriteDriveIconFile(host::DriveIconKind::Internal, host_ / relativePath, &error))
             << error;
     }
+
+    // The unknown-device icon file start-up shows, outside the host folder as
+    // the bundle's Resources folder is.
+    std::string unknownIconPath() const { return resources_ / "unknownDevice.icns"; }
 
     ControlRef Popup() {
         ControlID id{'popb', 1};
@@ -85,6 +103,7 @@ class MainWindowTest : public RegistryTest {
     }
 
     TempFolder host_;
+    TempFolder resources_;
     std::vector<toolbox::AlertInfo> alerts_;
 
   private:

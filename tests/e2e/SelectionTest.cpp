@@ -1,6 +1,7 @@
 // Choosing drives in the popup, end to end: the 128 GiB gate at its edge, a
-// refused pick after an accepted one, two accepted picks in a row, and drives
-// whose device is missing.
+// refused pick after an accepted one, two accepted picks in a row, drives
+// whose device is missing, and the popup's own item after a drive. A pick that
+// leaves no drive active shows the window as at start-up, with nothing to press.
 #include "tests/e2e/ProgramRun.h"
 #include "tests/e2e/TestHost.h"
 
@@ -10,6 +11,17 @@ namespace e2e {
 namespace {
 
 constexpr const char* kTooSmall = "Please select a drive greater than 128 Gigabytes in size.";
+constexpr const char* kCannotOpen =
+    "The chosen drive could not be opened, so it cannot be extended.";
+constexpr SInt64 kDemoSmallDrive = 80'026'361'856; // the demo host's "OSLUND 80GXP"
+
+json StopAlert(const std::string& message) {
+    return json{{"event", "alert"},
+                {"kind", 0},
+                {"title", "Error"},
+                {"message", message},
+                {"secondary", nullptr}};
+}
 
 TestDrive DriveOfSize(SInt64 bytes, const std::string& name) {
     TestDrive drive;
@@ -39,26 +51,44 @@ TEST(Selection, TheGateAcceptsOneBlockShortOf128GiBAndRefusesOneByteLess) {
     EXPECT_EQ(run.Alerts()[0],
               json::parse(std::string(R"({"event":"alert","kind":0,)") +
                           R"("title":"Error","message":")" + kTooSmall + R"(","secondary":null})"));
-    // The refused pick puts the popup back to item 1 and leaves the edge
-    // drive chosen, shown and ready.
-    json refused = states[2];
-    EXPECT_EQ(refused["popup"]["value"], 1);
-    refused["popup"]["value"] = 3;
-    EXPECT_EQ(refused, accepted);
+    // The refused pick puts the popup back to item 1 and leaves no drive
+    // chosen: the window is as at start-up, the button inactive.
+    EXPECT_EQ(states[2], states[0]);
+    EXPECT_FALSE(states[2]["push1"]["active"].get<bool>());
 }
 
-TEST(Selection, ThePushButtonWorksOnTheEarlierDriveAfterARefusedPick) {
+TEST(Selection, ARefusedPickAfterTheWorkedExampleLeavesNothingToPress) {
     TestHost host;
-    std::string edge = host.AddDrive(DriveOfSize(160'041'885'696, "BIG"));
-    std::string below = host.AddDrive(DriveOfSize(137'438'952'959, "BELOW"));
+    std::string example = host.AddDrive(WorkedExampleDrive());
+    std::string small = host.AddDrive(DriveOfSize(kDemoSmallDrive, "OSLUND 80GXP"));
     host.Write();
+    const MapImage exampleBefore = ReadMapImage(host.ImagePath(example).string());
+    const MapImage smallBefore = ReadMapImage(host.ImagePath(small).string());
+
     ProgramRun run = RunActions(host, {"select 3", "select 4", "click push 1"});
-    ASSERT_EQ(run.Alerts().size(), 2u);
-    EXPECT_EQ(run.Alerts()[1]["message"],
-              "A new drive volume has been created with the extra capacity of the drive.");
-    EXPECT_EQ(ReadMapImage(host.ImagePath(edge).string()).slot(3).pmPartName(),
-              "Apple_HFS_Untitled_2");
-    EXPECT_EQ(ReadMapImage(host.ImagePath(below).string()).slot(3).pmParType(), "Apple_Free");
+    EXPECT_EQ(run.exitStatus, 0);
+    std::vector<json> states = run.States();
+    ASSERT_EQ(states.size(), 4u);
+    EXPECT_TRUE(states[1]["push1"]["active"].get<bool>());
+    EXPECT_EQ(states[1]["stxt2"], "149.0 GB");
+
+    // Only the refusal is told; the window is as at start-up.
+    ASSERT_EQ(run.Alerts().size(), 1u);
+    EXPECT_EQ(run.Alerts()[0], StopAlert(kTooSmall));
+    const json& refused = states[2];
+    EXPECT_EQ(refused, states[0]);
+    EXPECT_EQ(refused["popup"]["value"], 1);
+    EXPECT_EQ(refused["stxt1"], "");
+    EXPECT_EQ(refused["stxt2"], "");
+    EXPECT_EQ(fs::path(refused["icon3"].get<std::string>()).filename(), "unknownDevice.icns");
+    EXPECT_FALSE(refused["push1"]["active"].get<bool>());
+
+    // The inactive button takes no click: neither drive is touched.
+    EXPECT_EQ(states[3], refused);
+    EXPECT_TRUE(ReadMapImage(host.ImagePath(example).string()).bytes == exampleBefore.bytes)
+        << "the worked example's map changed";
+    EXPECT_TRUE(ReadMapImage(host.ImagePath(small).string()).bytes == smallBefore.bytes)
+        << "the small drive's map changed";
 }
 
 TEST(Selection, TwoAcceptedPicksInARowLeaveTheSecondDriveChosen) {
@@ -81,34 +111,58 @@ TEST(Selection, TwoAcceptedPicksInARowLeaveTheSecondDriveChosen) {
     EXPECT_EQ(ReadMapImage(host.ImagePath(first).string()).slot(3).pmParType(), "Apple_Free");
 }
 
-TEST(Selection, AMissingDeviceChangesNothingUntilThePushButtonReadsIt) {
+TEST(Selection, AMissingDeviceIsToldAndLeavesNothingToPress) {
     TestHost host;
-    host.AddDrive(DriveOfSize(160'041'885'696, "PRESENT"));
+    std::string present = host.AddDrive(WorkedExampleDrive());
     TestDrive missing = DriveOfSize(160'041'885'696, "MISSING");
     missing.map.reset();
     host.AddDrive(missing);
-
-    // Chosen first, the missing drive leaves the window and button as they were.
     host.Write();
+    const MapImage before = ReadMapImage(host.ImagePath(present).string());
+
+    // Chosen first: told, and the window stays as at start-up.
     ProgramRun alone = RunActions(host, {"select 4", "click push 1"});
-    EXPECT_TRUE(alone.Alerts().empty());
+    EXPECT_EQ(alone.exitStatus, 0);
+    ASSERT_EQ(alone.Alerts().size(), 1u);
+    EXPECT_EQ(alone.Alerts()[0], StopAlert(kCannotOpen));
     std::vector<json> states = alone.States();
     ASSERT_EQ(states.size(), 3u);
-    EXPECT_EQ(states[1]["popup"]["value"], 4);
-    json shown = states[1];
-    shown["popup"]["value"] = 1;
-    EXPECT_EQ(shown, states[0]);
+    EXPECT_EQ(states[1], states[0]);
+    EXPECT_EQ(states[2], states[0]);
 
-    // After a drive was opened the button is still active, and pressing it
-    // reads the missing drive, which fails.
+    // Chosen after a drive that opened: told, and that drive is no longer
+    // active, so the button takes no click and nothing is read or written.
     ProgramRun after = RunActions(host, {"select 3", "select 4", "click push 1"});
+    EXPECT_EQ(after.exitStatus, 0);
     ASSERT_EQ(after.Alerts().size(), 1u);
-    EXPECT_EQ(after.Alerts()[0]["message"],
-              "ReadBytesFromBlock512 Failed. Sorry, unable to fix Partition Map on the currently "
-              "selected drive.");
+    EXPECT_EQ(after.Alerts()[0], StopAlert(kCannotOpen));
     std::vector<json> afterStates = after.States();
     ASSERT_EQ(afterStates.size(), 4u);
-    EXPECT_EQ(afterStates[2]["stxt2"], afterStates[1]["stxt2"]);
+    EXPECT_TRUE(afterStates[1]["push1"]["active"].get<bool>());
+    EXPECT_EQ(afterStates[2], afterStates[0]);
+    EXPECT_EQ(afterStates[2]["popup"]["value"], 1);
+    EXPECT_FALSE(afterStates[2]["push1"]["active"].get<bool>());
+    EXPECT_EQ(afterStates[3], afterStates[2]);
+    EXPECT_TRUE(ReadMapImage(host.ImagePath(present).string()).bytes == before.bytes)
+        << "the worked example's map changed";
+}
+
+TEST(Selection, ThePopupsOwnItemAfterADriveLeavesNothingToPress) {
+    TestHost host;
+    std::string example = host.AddDrive(WorkedExampleDrive());
+    host.Write();
+    const MapImage before = ReadMapImage(host.ImagePath(example).string());
+
+    ProgramRun run = RunActions(host, {"select 3", "select 1", "click push 1"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(run.Alerts().empty());
+    std::vector<json> states = run.States();
+    ASSERT_EQ(states.size(), 4u);
+    EXPECT_TRUE(states[1]["push1"]["active"].get<bool>());
+    EXPECT_EQ(states[2], states[0]);
+    EXPECT_EQ(states[3], states[0]);
+    EXPECT_TRUE(ReadMapImage(host.ImagePath(example).string()).bytes == before.bytes)
+        << "the worked example's map changed";
 }
 
 } // namespace
