@@ -1,5 +1,6 @@
 #include "app/LocalizedAlert.h"
 
+#include "format/ParamText.h"
 #include "platform/toolbox/StandardAlerts.h"
 #include "platform/toolbox/Windows.h"
 
@@ -19,19 +20,40 @@ CFStringRef AlertTitle(SInt16 kind) {
     }
 }
 
-// The text for key in the bundle's default strings table, or the key itself.
-CFStringRef CopyLocalizedText(CFStringRef key) {
-    return CFBundleCopyLocalizedString(CFBundleGetMainBundle(), key, key, nullptr);
+// The text for key in the bundle's default strings table, or the key itself,
+// with the parameters in place.
+CFStringRef CopyLocalizedText(CFStringRef key, std::span<const std::string> params) {
+    CFStringRef text = CFBundleCopyLocalizedString(CFBundleGetMainBundle(), key, key, nullptr);
+    if (params.empty() || text == nullptr) {
+        return text;
+    }
+    char buffer[4096];
+    if (!CFStringGetCString(text, buffer, sizeof buffer, kCFStringEncodingUTF8)) {
+        return text;
+    }
+    const std::string substituted = SubstituteParamText(buffer, params);
+    CFStringRef result =
+        CFStringCreateWithCString(kCFAllocatorDefault, substituted.c_str(), kCFStringEncodingUTF8);
+    if (result == nullptr) {
+        return text;
+    }
+    CFRelease(text);
+    return result;
 }
 
 } // namespace
 
 void DoStandardLocalizedAlert(CFStringRef message, CFStringRef secondary, SInt16 kind) {
+    DoStandardLocalizedAlertWithParams(message, secondary, kind, {});
+}
+
+void DoStandardLocalizedAlertWithParams(CFStringRef message, CFStringRef secondary, SInt16 kind,
+                                        std::span<const std::string> params) {
     AlertStdCFStringAlertParamRec param;
     GetStandardAlertDefaultParams(&param, kStdCFStringAlertVersionOne);
 
-    CFStringRef messageText = CopyLocalizedText(message);
-    CFStringRef secondaryText = secondary ? CopyLocalizedText(secondary) : nullptr;
+    CFStringRef messageText = CopyLocalizedText(message, params);
+    CFStringRef secondaryText = secondary ? CopyLocalizedText(secondary, params) : nullptr;
 
     param.movable = true;
     param.helpButton = false;

@@ -1,11 +1,15 @@
 #include "host/DriverStandIn.h"
 
 #include "host/MapWriter.h"
+#include "partition/MapHandOff.h"
+#include "partition/MapRecords.h"
 #include "platform/corefoundation/CFHelpers.h"
 #include "platform/posix/DevicePaths.h"
 
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -15,11 +19,63 @@ bool HasType(CFTypeRef value, CFTypeID type) {
     return value && CFGetTypeID(value) == type;
 }
 
-// A driver keeps its own log; here it is one line on standard error.
-IOReturn Refuse(IOReturn status, const std::string& why) {
-    std::fprintf(stderr, "%s: refused \"ReplacePartitionMap\": %s\n", kDriverClassName,
-                 why.c_str());
-    return status;
+// The bytes of a 32 KB data value; empty for anything else.
+std::span<const UInt8> MapAreaBytes(CFTypeRef value) {
+    if (!HasType(value, CFDataGetTypeID()))
+        return {};
+    auto data = static_cast<CFDataRef>(value);
+    return {CFDataGetBytePtr(data), size_t(CFDataGetLength(data))};
+}
+
+// The map area each entry's next image was made from, as the program set it.
+std::map<const iokit::Entry*, std::vector<UInt8>>& ExpectedMaps() {
+    static auto* maps = new std::map<const iokit::Entry*, std::vector<UInt8>>;
+    return *maps;
+}
+
+const char* DiskStateName(DiskState state) {
+    switch (state) {
+    case DiskState::unchanged:
+        return kDiskStateUnchanged;
+    case DiskState::replaced:
+        return kDiskStateReplaced;
+    case DiskState::restored:
+        return kDiskStateRestored;
+    case DiskState::unknown:
+        break;
+    }
+    return kDiskStateUnknown;
+}
+
+// Leaves the result dictionary on the entry and answers its status; a
+// refusal is also said in one line on standard error, as a driver's log.
+IOReturn Answer(iokit::Entry& entry, const MapReplacement& outcome) {
+    cf::Owned<CFMutableDictionaryRef> result(CFDictionaryCreateMutable(
+        kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    cf::Owned<CFStringRef> state(cf::CreateString(DiskStateName(outcome.diskState)));
+    CFDictionarySetValue(result.get(), CFSTR(kResultDiskStateKey), state.get());
+    CFDictionarySetValue(result.get(), CFSTR(kResultMapChangedKey),
+                         outcome.mapChanged ? kCFBooleanTrue : kCFBooleanFalse);
+    cf::Owned<CFStringRef> backup(cf::CreateString(outcome.backupPath));
+    if (!outcome.backupPath.empty() && backup)
+        CFDictionarySetValue(result.get(), CFSTR(kResultBackupPathKey), backup.get());
+    entry.SetProperty(CFSTR(kReplacePartitionMapResultKey), result.get());
+
+    if (outcome.status != kIOReturnSuccess) {
+        std::string why = outcome.problem;
+        if (!outcome.backupPath.empty())
+            why += " (the previous map is kept in " + outcome.backupPath + ")";
+        std::fprintf(stderr, "%s: refused \"" kReplacePartitionMapKey "\": %s\n", kDriverClassName,
+                     why.c_str());
+    }
+    return outcome.status;
+}
+
+IOReturn Refuse(iokit::Entry& entry, IOReturn status, std::string why) {
+    MapReplacement outcome;
+    outcome.status = status;
+    outcome.problem = std::move(why);
+    return Answer(entry, outcome);
 }
 
 // The whole drive's BSD name: the first "BSD Name" at or below the entry,
@@ -37,11 +93,13 @@ std::string WholeDriveName(const iokit::Entry& entry) {
     return posix::IsPlainFileName(name) ? name : std::string();
 }
 
-} // namespace
-
-IOReturn DriverSetProperty(iokit::Entry& entry, CFStringRef key, CFTypeRef value) {
-    if (!CFEqual(key, CFSTR("ReplacePartitionMap")))
-        return kIOReturnUnsupported;
+IOReturn ReplacePartitionMap(iokit::Entry& entry, CFTypeRef value) {
+    // An expected map serves one image only.
+    auto found = ExpectedMaps().find(&entry);
+    const std::vector<UInt8> expected =
+        found != ExpectedMaps().end() ? std::move(found->second) : std::vector<UInt8>();
+    if (found != ExpectedMaps().end())
+        ExpectedMaps().erase(found);
 
     // The host owner's switch for trying the refused path: never an answer
     // of success, whatever number it holds.
@@ -49,31 +107,39 @@ IOReturn DriverSetProperty(iokit::Entry& entry, CFStringRef key, CFTypeRef value
         SInt32 status = 0;
         if (HasType(refusal, CFNumberGetTypeID()))
             CFNumberGetValue(static_cast<CFNumberRef>(refusal), kCFNumberSInt32Type, &status);
-        return Refuse(status != 0 ? status : kIOReturnError,
+        return Refuse(entry, status != 0 ? status : kIOReturnError,
                       "\"ReplacePartitionMapRefusal\" is set");
     }
-
     if (!HasType(value, CFDataGetTypeID()))
-        return Refuse(kIOReturnBadArgument, "the value is not data");
-    auto data = static_cast<CFDataRef>(value);
-    std::span<const UInt8> image(CFDataGetBytePtr(data), size_t(CFDataGetLength(data)));
+        return Refuse(entry, kIOReturnBadArgument, "the value is not data");
+    // Without the map it was made from, a change another program made since
+    // could be written over unseen.
+    if (expected.empty())
+        return Refuse(entry, kIOReturnNotPermitted,
+                      "no \"" kExpectedPartitionMapKey "\" was set for this image");
 
     std::string name = WholeDriveName(entry);
     if (name.empty())
-        return Refuse(kIOReturnNoDevice, "no usable \"BSD Name\" at or below the driver");
+        return Refuse(entry, kIOReturnNoDevice, "no usable \"BSD Name\" at or below the driver");
     std::string device = posix::ResolveHostPath(("/dev/" + name).c_str());
     if (device.empty())
-        return Refuse(kIOReturnNoDevice, "no host folder is set");
+        return Refuse(entry, kIOReturnNoDevice, "no host folder is set");
+    return Answer(entry, ReplaceMapArea(device, name, MapAreaBytes(value), expected));
+}
 
-    MapReplacement outcome =
-        ReplaceMapArea(device, image, posix::HostRoot() + "/var/backups", name);
-    if (outcome.status != kIOReturnSuccess) {
-        std::string why = outcome.problem;
-        if (!outcome.backupPath.empty())
-            why += " (the previous map is kept in " + outcome.backupPath + ")";
-        return Refuse(outcome.status, why);
+} // namespace
+
+IOReturn DriverSetProperty(iokit::Entry& entry, CFStringRef key, CFTypeRef value) {
+    if (CFEqual(key, CFSTR(kExpectedPartitionMapKey))) {
+        std::span<const UInt8> bytes = MapAreaBytes(value);
+        if (bytes.size() != kMapImageSize)
+            return kIOReturnBadArgument;
+        ExpectedMaps()[&entry].assign(bytes.begin(), bytes.end());
+        return kIOReturnSuccess;
     }
-    return kIOReturnSuccess;
+    if (CFEqual(key, CFSTR(kReplacePartitionMapKey)))
+        return ReplacePartitionMap(entry, value);
+    return kIOReturnUnsupported;
 }
 
 void InstallDriverStandIn() {

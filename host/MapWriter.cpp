@@ -1,167 +1,139 @@
 #include "host/MapWriter.h"
 
-#include "host/MapImageCheck.h"
+#include "partition/MapCheck.h"
 #include "partition/MapRecords.h"
+#include "platform/posix/CheckedFiles.h"
+#include "platform/posix/DeviceLocks.h"
+#include "platform/posix/FileIO.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
 
 namespace {
 
-// Closes the descriptor it holds.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
+using MapArea = std::array<UInt8, kMapImageSize>;
+
+bool Same(std::span<const UInt8> a, std::span<const UInt8> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+// Writes bytes over the map area, flushes them, and reads them back from the
+// device rather than from the cache where the kernel allows it. Empty when
+// the device holds them; what failed otherwise.
+std::string WriteAndConfirm(int fd, std::span<const UInt8> bytes, const std::string& devicePath) {
+    if (!posix::WriteAll(fd, bytes, 0)) {
+        return posix::SystemError("cannot write " + devicePath);
     }
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
-
-std::string SystemError(const std::string& what) {
-    return what + ": " + std::strerror(errno);
-}
-
-// Moves all of bytes with transfer (pread or pwrite), going on after short
-// transfers and interruptions; false with errno set when the device fails or
-// ends early.
-template <class Byte, class Transfer>
-bool TransferAll(Transfer transfer, int fd, std::span<Byte> bytes, off_t offset) {
-    while (!bytes.empty()) {
-        ssize_t done = transfer(fd, bytes.data(), bytes.size(), offset);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0) {
-            if (done == 0)
-                errno = EIO;
-            return false;
-        }
-        bytes = bytes.subspan(size_t(done));
-        offset += done;
+    if (::fsync(fd) != 0) {
+        return posix::SystemError("cannot flush " + devicePath);
     }
-    return true;
+    ::posix_fadvise(fd, 0, off_t(bytes.size()), POSIX_FADV_DONTNEED);
+    MapArea written{};
+    if (!posix::ReadAll(fd, written, 0)) {
+        return posix::SystemError("cannot read back " + devicePath);
+    }
+    if (!Same(written, bytes)) {
+        return devicePath + " does not read back what was written";
+    }
+    return {};
 }
 
-bool WriteAll(int fd, std::span<const UInt8> bytes, off_t offset) {
-    return TransferAll(::pwrite, fd, bytes, offset);
-}
-
-bool ReadAll(int fd, std::span<UInt8> bytes, off_t offset) {
-    return TransferAll(::pread, fd, bytes, offset);
-}
-
-// Size in bytes of a regular file or block device; -1 on failure.
-off_t DeviceSize(int fd) {
-    struct stat info;
-    if (::fstat(fd, &info) != 0)
-        return -1;
-    if (S_ISREG(info.st_mode))
-        return info.st_size;
-    return ::lseek(fd, 0, SEEK_END);
-}
-
-std::string UTCStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
-
-// Writes bytes to a new file in dir and flushes file and folder; the path
-// on success, empty with *problem set on failure.
-std::string WriteBackup(const std::string& dir, const std::string& stem,
-                        std::span<const UInt8> bytes, std::string* problem) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        *problem = "cannot make the backup folder " + dir + ": " + ec.message();
+// Empty when the device still has the size the image was checked against: a
+// smaller one may no longer hold the partitions the new map describes.
+std::string SizeChange(int fd, off_t checkedSize, const std::string& devicePath) {
+    const off_t size = posix::FileSize(fd);
+    if (size == checkedSize) {
         return {};
     }
-    std::string base = dir + "/" + stem + "-" + UTCStamp();
-    for (int attempt = 1; attempt < 1000; ++attempt) {
-        std::string path = base + (attempt > 1 ? "-" + std::to_string(attempt) : "") + ".apm";
-        FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-        if (!file.ok() && errno == EEXIST)
-            continue;
-        if (!file.ok()) {
-            *problem = SystemError("cannot create the backup " + path);
-            return {};
-        }
-        if (!WriteAll(file.get(), bytes, 0) || ::fsync(file.get()) != 0) {
-            *problem = SystemError("cannot write the backup " + path);
-            ::unlink(path.c_str());
-            return {};
-        }
-        FileDescriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!folder.ok() || ::fsync(folder.get()) != 0) {
-            *problem = SystemError("cannot flush the backup folder " + dir);
-            ::unlink(path.c_str());
-            return {};
-        }
-        return path;
+    if (size < 0) {
+        return posix::SystemError("cannot tell the size of " + devicePath);
     }
-    *problem = "no free backup name for " + base;
-    return {};
+    return devicePath + " changed its size from " + std::to_string(checkedSize) + " to " +
+           std::to_string(size) + " bytes during the hand-off";
 }
 
 } // namespace
 
-MapReplacement ReplaceMapArea(const std::string& devicePath, std::span<const UInt8> image,
-                              const std::string& backupDir, const std::string& backupStem) {
+MapReplacement ReplaceMapArea(const std::string& devicePath, const std::string& driveName,
+                              std::span<const UInt8> image,
+                              std::optional<std::span<const UInt8>> expected) {
     MapReplacement result;
-    auto fail = [&](IOReturn status, std::string problem) {
+    auto refuse = [&](IOReturn status, std::string problem) {
         result.status = status;
         result.problem = std::move(problem);
         return result;
     };
 
-    FileDescriptor device(::open(devicePath.c_str(), O_RDWR | O_CLOEXEC));
-    if (!device.ok())
-        return fail(kIOReturnNoDevice, SystemError("cannot open " + devicePath + " for writing"));
-    off_t size = DeviceSize(device.get());
-    if (size < 0)
-        return fail(kIOReturnIOError, SystemError("cannot tell the size of " + devicePath));
+    posix::FileDescriptor device(
+        posix::OpenChecked(devicePath.c_str(), O_RDWR, posix::FileKind::regularFileOrBlockDevice));
+    if (!device.ok()) {
+        return refuse(kIOReturnNoDevice,
+                      posix::SystemError("cannot open " + devicePath + " for writing"));
+    }
+    // The program that read the map holds the lock from its read on; a
+    // writer of its own (restore-map) takes it here. Closing the descriptor
+    // lets go of it.
+    if (!posix::ProcessHoldsDeviceLock(device.get())) {
+        if (const int error = posix::LockDevice(device.get()); error != 0) {
+            errno = error;
+            return refuse(error == EWOULDBLOCK ? kIOReturnBusy : kIOReturnIOError,
+                          posix::SystemError("cannot lock " + devicePath));
+        }
+    }
+    const off_t size = posix::FileSize(device.get());
+    if (size < 0) {
+        return refuse(kIOReturnIOError,
+                      posix::SystemError("cannot tell the size of " + devicePath));
+    }
+    const UInt64 blocks = UInt64(size) / kBlockSize;
+    if (MapDamage damage = FindMapDamage(image, blocks)) {
+        return refuse(kIOReturnBadArgument,
+                      "not a map for " + devicePath + ": " + DescribeMapDamage(damage));
+    }
 
-    std::string problem = MapImageProblem(image, UInt64(size) / kBlockSize);
-    if (!problem.empty())
-        return fail(kIOReturnBadArgument, "not a map for " + devicePath + ": " + problem);
+    MapArea previous{};
+    if (!posix::ReadAll(device.get(), previous, 0)) {
+        return refuse(kIOReturnIOError,
+                      posix::SystemError("cannot read the map area of " + devicePath));
+    }
+    if (expected && !Same(previous, *expected)) {
+        result.mapChanged = true;
+        return refuse(kIOReturnNotPermitted,
+                      devicePath + " no longer holds the map the new one was made from");
+    }
+    std::string problem;
+    result.backupPath =
+        WriteMapBackup(BackupFolderFor(devicePath), {driveName, blocks}, previous, &problem);
+    if (result.backupPath.empty()) {
+        return refuse(kIOReturnIOError, problem);
+    }
+    problem = SizeChange(device.get(), size, devicePath);
+    if (!problem.empty()) {
+        return refuse(kIOReturnIOError, problem);
+    }
 
-    std::array<UInt8, kMapImageSize> previous{};
-    if (!ReadAll(device.get(), previous, 0))
-        return fail(kIOReturnIOError, SystemError("cannot read the map area of " + devicePath));
-    result.backupPath = WriteBackup(backupDir, backupStem, previous, &problem);
-    if (result.backupPath.empty())
-        return fail(kIOReturnIOError, problem);
-
-    if (!WriteAll(device.get(), image, 0))
-        return fail(kIOReturnIOError, SystemError("cannot write " + devicePath));
-    if (::fsync(device.get()) != 0)
-        return fail(kIOReturnIOError, SystemError("cannot flush " + devicePath));
-    std::array<UInt8, kMapImageSize> written{};
-    if (!ReadAll(device.get(), written, 0))
-        return fail(kIOReturnIOError, SystemError("cannot read back " + devicePath));
-    if (!std::equal(written.begin(), written.end(), image.begin()))
-        return fail(kIOReturnIOError, devicePath + " does not read back what was written");
-    result.status = kIOReturnSuccess;
-    return result;
+    // From here on the device may hold part of the new map: every failure
+    // puts the previous one back.
+    problem = WriteAndConfirm(device.get(), image, devicePath);
+    if (problem.empty()) {
+        problem = SizeChange(device.get(), size, devicePath);
+    }
+    if (problem.empty()) {
+        result.status = kIOReturnSuccess;
+        result.diskState = DiskState::replaced;
+        return result;
+    }
+    const std::string restoreProblem = WriteAndConfirm(device.get(), previous, devicePath);
+    result.diskState = restoreProblem.empty() ? DiskState::restored : DiskState::unknown;
+    return refuse(kIOReturnIOError,
+                  restoreProblem.empty()
+                      ? problem + "; the previous map was put back"
+                      : problem + "; putting the previous map back failed too: " + restoreProblem);
 }
 
 } // namespace host

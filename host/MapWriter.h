@@ -1,33 +1,49 @@
 // Replacing the map area (blocks 0 to 63) of a device or disk image, as the
-// driver stand-in and tools/restore-map do it: the image is checked, the
-// device's current map area is kept in a backup file flushed to stable
-// storage, and only then is the image written, flushed, read back and
-// compared.
+// driver stand-in and tools/restore-map do it, all or nothing. Under the
+// device's lock, the image is checked, the current map area is compared with
+// the one the image was made from and kept in a backup, and only then is the
+// image written, flushed and read back; once writing has begun, any failure
+// puts the previous map back.
 #pragma once
 
+#include "host/MapBackups.h"
 #include "platform/iokit/IOKitLib.h"
 
+#include <optional>
 #include <span>
 #include <string>
 
 namespace host {
 
+// What became of the device.
+enum class DiskState {
+    unchanged, // nothing was written
+    replaced,  // the new map is on the device and reads back the same
+    restored,  // writing failed and the previous map is back, read back the same
+    unknown,   // writing failed and the previous map could not be put back
+};
+
 struct MapReplacement {
-    // 0 when the image is on the device and reads back the same; otherwise
-    // kIOReturnBadArgument (the image failed its checks), kIOReturnNoDevice
-    // (the device cannot be opened for writing) or kIOReturnIOError.
+    // 0 when the new map is on the device; otherwise kIOReturnNoDevice (the
+    // device cannot be opened for writing), kIOReturnBusy (another process
+    // holds its lock), kIOReturnBadArgument (the image failed its checks),
+    // kIOReturnNotPermitted (the device no longer holds the expected map) or
+    // kIOReturnIOError.
     IOReturn status = kIOReturnError;
-    // The copy of the previous map area, once it has been made (it stays
-    // when a later step fails); empty before.
+    DiskState diskState = DiskState::unchanged;
+    // Refused because the device's map is not the one the image was made from.
+    bool mapChanged = false;
+    // The copy of the previous map area, once it has been made; empty before.
     std::string backupPath;
     // What went wrong, in one line; empty on success.
     std::string problem;
 };
 
-// The backup goes into backupDir (made when missing) as
-// "<backupStem>-<UTC time>.apm", with "-2", "-3", ... added before ".apm"
-// when that name is taken.
-MapReplacement ReplaceMapArea(const std::string& devicePath, std::span<const UInt8> image,
-                              const std::string& backupDir, const std::string& backupStem);
+// Writes image over the map area of the device at devicePath, which belongs
+// to the drive called driveName. With expected, only while the device's map
+// area is exactly those bytes. The backup goes into BackupFolderFor(devicePath).
+MapReplacement ReplaceMapArea(const std::string& devicePath, const std::string& driveName,
+                              std::span<const UInt8> image,
+                              std::optional<std::span<const UInt8>> expected);
 
 } // namespace host

@@ -5,23 +5,54 @@
 #include "partition/BlockReads.h"
 #include "partition/MapBuffer.h"
 #include "partition/MapHandOff.h"
+#include "platform/posix/DeviceLocks.h"
 #include "platform/toolbox/ProcessManager.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
-void ShowOutcome(MapOutcome outcome) {
+// The map area as it was read, before the extension edits the buffer: the
+// driver writes only while the drive still holds it.
+UInt8 gMapAsRead[kMapImageSize];
+
+CFStringRef CreateText(const char* text) {
+    return CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingUTF8);
+}
+
+// The outcome's alert; a secondary key given here takes the place of the
+// table's, with params for its "^0" to "^9".
+void ShowOutcome(MapOutcome outcome, const char* secondaryKey = nullptr,
+                 const std::vector<std::string>& params = {}) {
     const OutcomeAlert* alert = FindOutcomeAlert(outcome);
-    CFStringRef message =
-        CFStringCreateWithCString(kCFAllocatorDefault, alert->message, kCFStringEncodingUTF8);
-    CFStringRef secondary = alert->secondary != nullptr
-                                ? CFStringCreateWithCString(kCFAllocatorDefault, alert->secondary,
-                                                            kCFStringEncodingUTF8)
-                                : nullptr;
-    DoStandardLocalizedAlert(message, secondary, alert->kind);
+    if (secondaryKey == nullptr) {
+        secondaryKey = alert->secondary;
+    }
+    CFStringRef message = CreateText(alert->message);
+    CFStringRef secondary = secondaryKey != nullptr ? CreateText(secondaryKey) : nullptr;
+    DoStandardLocalizedAlertWithParams(message, secondary, alert->kind, params);
     CFRelease(message);
     if (secondary != nullptr) {
         CFRelease(secondary);
     }
+}
+
+// Reads, extends and hands over the chosen drive's map while the caller holds
+// the drive's lock. Answers the outcome, with what the alert must add to it.
+MapOutcome ExtendChosenDrive(MapDamage* damage, HandOffReport* report) {
+    if (!ReadBytesFromBlock512(0, kMapImageSize, myIOBuffer)) {
+        return MapOutcome::readFailed;
+    }
+    std::memcpy(gMapAsRead, gFullPartMapPtr, kMapImageSize);
+    const MapOutcome outcome = ExtendMapImage(gActiveDrive->sizeInBytes, damage);
+    if (outcome != MapOutcome::readyToHandOver) {
+        return outcome;
+    }
+    HandOverMapImage(gActiveDrive->driverService, gMapAsRead, report);
+    return report->status == KERN_SUCCESS ? MapOutcome::accepted : MapOutcome::refused;
 }
 
 } // namespace
@@ -31,19 +62,31 @@ void FixPartitionMap() {
     if (gActiveDrive == nullptr) {
         return;
     }
-    if (!ReadBytesFromBlock512(0, kMapImageSize, myIOBuffer)) {
-        ShowOutcome(MapOutcome::readFailed);
+    // From the read until the driver is done, no other partitioning tool may
+    // write the drive: what it wrote in between would be lost.
+    const int lockResult = posix::LockDevice(gUnixReadFileRef);
+    if (lockResult != 0) {
+        ShowOutcome(lockResult == EWOULDBLOCK ? MapOutcome::driveBusy : MapOutcome::readFailed);
         return;
     }
-    const MapOutcome outcome = ExtendMapImage(gActiveDrive->sizeInBytes);
-    if (outcome != MapOutcome::readyToHandOver) {
+    MapDamage damage;
+    HandOffReport report{};
+    const MapOutcome outcome = ExtendChosenDrive(&damage, &report);
+    posix::UnlockDevice(gUnixReadFileRef);
+
+    switch (outcome) {
+    case MapOutcome::damagedMap:
+        ShowOutcome(outcome, MapDamageText(damage.kind), MapDamageParams(damage));
+        break;
+    case MapOutcome::refused:
+        ShowOutcome(outcome, RefusalSecondary(report.aftermath), {report.backupPath});
+        break;
+    case MapOutcome::accepted:
         ShowOutcome(outcome);
-        return;
+        ExitToShell();
+        break;
+    default:
+        ShowOutcome(outcome);
+        break;
     }
-    if (HandOverMapImage(gActiveDrive->driverService) != KERN_SUCCESS) {
-        ShowOutcome(MapOutcome::refused);
-        return;
-    }
-    ShowOutcome(MapOutcome::accepted);
-    ExitToShell();
 }

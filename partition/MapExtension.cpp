@@ -52,11 +52,22 @@ bool AnotherEntryOverlaps(UInt32 last, UInt32 from, UInt32 blocks) {
 
 } // namespace
 
-MapOutcome ExtendMapImage(SInt64 driveSizeInBytes) {
+MapOutcome ExtendMapImage(SInt64 driveSizeInBytes, MapDamage* damage) {
     if (!IsPartitionEntry(MapSlot(1))) {
         return MapOutcome::noValidMap;
     }
     const UInt64 driveBlocks = static_cast<UInt64>(driveSizeInBytes) >> 9;
+    // A map damaged before it is touched is not edited: the edit could only
+    // spread the damage, and the driver would refuse the result anyway.
+    const MapDamage found =
+        FindMapDamage({reinterpret_cast<const UInt8*>(gFullPartMapPtr), kMapImageSize}, driveBlocks,
+                      MapEntries::asSigned);
+    if (found) {
+        if (damage != nullptr) {
+            *damage = found;
+        }
+        return MapOutcome::damagedMap;
+    }
     const UInt32 blocks = static_cast<UInt32>(driveBlocks);
     gBlock0Ptr->setSbBlkCount(blocks);
 

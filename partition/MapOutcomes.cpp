@@ -10,7 +10,13 @@ constexpr OutcomeAlert kAlerts[] = {
      "ReadBytesFromBlock512 Failed. Sorry, unable to fix Partition Map on the currently "
      "selected drive.",
      nullptr, kStop},
+    {MapOutcome::driveBusy,
+     "The drive is in use by another program. Nothing was changed; try again when it has "
+     "finished.",
+     nullptr, kStop},
     {MapOutcome::noValidMap, "No valid partition map found.", nullptr, kStop},
+    {MapOutcome::damagedMap, "The partition map on this drive is damaged, so nothing was changed.",
+     nullptr, kStop},
     {MapOutcome::lastPartitionNotFree,
      "Last Partition is not Free! Sorry, Unable to fix Partition Map on the currently selected "
      "drive",
@@ -39,6 +45,25 @@ constexpr OutcomeAlert kAlerts[] = {
      nullptr, kStop},
 };
 
+constexpr RefusalText kRefusalTexts[] = {
+    {RefusalAftermath::unchanged, "Nothing was written; the drive was left unchanged."},
+    {RefusalAftermath::unchangedWithBackup,
+     "Nothing was written; the drive was left unchanged. A copy of its map is kept in ^0."},
+    {RefusalAftermath::mapChanged,
+     "The drive's map was changed by another program after it was read, so nothing was "
+     "written; the drive was left unchanged."},
+    {RefusalAftermath::restored,
+     "Writing the new map failed, so the drive's previous map was put back; the drive is as it "
+     "was. A copy of that map is kept in ^0."},
+    {RefusalAftermath::unknown,
+     "Writing the new map failed and the drive's previous map could not be put back, so its "
+     "partition map is unknown. Do not use the drive until that map is restored with "
+     "restore-map from the copy kept in ^0."},
+    {RefusalAftermath::notReported,
+     "The drive's driver did not say what became of the drive, so its partition map is "
+     "unknown. Check the map before using the drive."},
+};
+
 } // namespace
 
 std::span<const OutcomeAlert> MapOutcomeAlerts() {
@@ -49,6 +74,19 @@ const OutcomeAlert* FindOutcomeAlert(MapOutcome outcome) {
     for (const OutcomeAlert& alert : kAlerts) {
         if (alert.outcome == outcome) {
             return &alert;
+        }
+    }
+    return nullptr;
+}
+
+std::span<const RefusalText> RefusalTexts() {
+    return kRefusalTexts;
+}
+
+const char* RefusalSecondary(RefusalAftermath aftermath) {
+    for (const RefusalText& text : kRefusalTexts) {
+        if (text.aftermath == aftermath) {
+            return text.secondary;
         }
     }
     return nullptr;

@@ -8,7 +8,9 @@
 
 enum class MapOutcome {
     readFailed,            // the map area could not be read
+    driveBusy,             // another program holds the drive's lock
     noValidMap,            // slot 1 is not an entry
+    damagedMap,            // the map read breaks the rules every map must meet
     lastPartitionNotFree,  // after the merge the last entry is not free space
     alreadyUpdated,        // the last free entry already ends one block before the drive's end
     driveTooLarge,         // 2^32 blocks or more: beyond the map's 32-bit fields
@@ -20,6 +22,17 @@ enum class MapOutcome {
     refused,               // the driver refused it
 };
 
+// What became of the drive when the driver refused the map, as the driver
+// reports it; each is told in the refusal's secondary text.
+enum class RefusalAftermath {
+    unchanged,           // nothing was written
+    unchangedWithBackup, // nothing was written, but the map had been copied
+    mapChanged,          // another program changed the map after it was read
+    restored,            // the write failed and the previous map was put back
+    unknown,             // the previous map could not be put back either
+    notReported,         // the driver did not say
+};
+
 struct OutcomeAlert {
     MapOutcome outcome;
     const char* message;   // localization key, the English text itself
@@ -29,5 +42,14 @@ struct OutcomeAlert {
 
 // One alert for every outcome but readyToHandOver, which the hand-off decides.
 std::span<const OutcomeAlert> MapOutcomeAlerts();
-// The alert for an outcome, or null for readyToHandOver.
+// The alert for an outcome, or null for readyToHandOver. The secondary text of
+// damagedMap names the damage and that of refused the aftermath; neither is
+// in this table.
 const OutcomeAlert* FindOutcomeAlert(MapOutcome outcome);
+
+struct RefusalText {
+    RefusalAftermath aftermath;
+    const char* secondary; // localization key; "^0" stands for the backup's path
+};
+std::span<const RefusalText> RefusalTexts();
+const char* RefusalSecondary(RefusalAftermath aftermath);

@@ -6,26 +6,37 @@
 namespace {
 
 void PrintUsage(const ToolUsage& usage, std::FILE* stream) {
-    std::fprintf(stream, "usage: %s %s\n(a path that starts with '-' is written as ./-name)\n",
-                 usage.name, usage.operands);
+    if (usage.flag != nullptr)
+        std::fprintf(stream, "usage: %s [%s] %s\n", usage.name, usage.flag, usage.operands);
+    else
+        std::fprintf(stream, "usage: %s %s\n", usage.name, usage.operands);
+    std::fprintf(stream, "(a path that starts with '-' is written as ./-name)\n");
 }
 
 } // namespace
 
-std::optional<int> CheckCommandLine(const ToolUsage& usage, int argc, char** argv) {
+std::optional<int> CheckCommandLine(const ToolUsage& usage, int argc, char** argv,
+                                    ToolArguments* arguments) {
+    *arguments = {};
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
-        if (argument.empty() || argument[0] != '-')
+        if (argument.empty() || argument[0] != '-') {
+            arguments->operands.push_back(argv[i]);
             continue;
+        }
         if (argument == "-h" || argument == "--help") {
             PrintUsage(usage, stdout);
             return 0;
+        }
+        if (usage.flag != nullptr && argument == usage.flag) {
+            arguments->flagGiven = true;
+            continue;
         }
         std::fprintf(stderr, "%s: unknown option %s\n", usage.name, argv[i]);
         PrintUsage(usage, stderr);
         return 2;
     }
-    if (argc - 1 != usage.operandCount) {
+    if (int(arguments->operands.size()) != usage.operandCount) {
         PrintUsage(usage, stderr);
         return 2;
     }

@@ -4,16 +4,24 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 struct ToolUsage {
     const char* name;     // "restore-map"
     const char* operands; // "BACKUP DEVICE", as the usage line shows them
     int operandCount;
+    const char* flag = nullptr; // an option of the tool's own ("--force"), or none
 };
 
-// Nothing when the tool goes on with argv[1] to argv[operandCount]. Otherwise
-// the tool ends at once with the answered status: 0 after "-h" or "--help"
-// printed the usage on standard output; 2 after an unknown option or a wrong
-// number of operands, with the usage on standard error. The first option
-// decides.
-std::optional<int> CheckCommandLine(const ToolUsage& usage, int argc, char** argv);
+struct ToolArguments {
+    std::vector<const char*> operands;
+    bool flagGiven = false;
+};
+
+// Nothing when the tool goes on with the operands (and whether its flag was
+// given) in *arguments. Otherwise the tool ends at once with the answered
+// status: 0 after "-h" or "--help" printed the usage on standard output; 2
+// after an unknown option or a wrong number of operands, with the usage on
+// standard error. The first option decides.
+std::optional<int> CheckCommandLine(const ToolUsage& usage, int argc, char** argv,
+                                    ToolArguments* arguments);

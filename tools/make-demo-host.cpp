@@ -7,10 +7,12 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (std::optional<int> status = CheckCommandLine({"make-demo-host", "DIR", 1}, argc, argv))
+    ToolArguments arguments;
+    if (std::optional<int> status =
+            CheckCommandLine({"make-demo-host", "DIR", 1}, argc, argv, &arguments))
         return *status;
     std::string error;
-    if (!host::MakeDemoHost(argv[1], &error)) {
+    if (!host::MakeDemoHost(arguments.operands[0], &error)) {
         std::fprintf(stderr, "make-demo-host: %s\n", error.c_str());
         return 1;
     }

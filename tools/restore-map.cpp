@@ -1,47 +1,106 @@
-// restore-map BACKUP DEVICE: puts a map area kept by the driver (32 KB, blocks
-// 0 to 63) back on a device or disk image. The backup must be a whole map
-// that fits the device; what it replaces is kept beside the backup first.
+// restore-map [--force] BACKUP DEVICE: puts a map area kept by the driver
+// (32 KB, blocks 0 to 63) back on a device or disk image. The backup must be
+// a whole map that fits the device, and must belong to it: the description
+// kept beside it names the same drive (its BSD name, the device's file name,
+// and its block count), unless --force is given. What it replaces is kept in
+// the device's own backup folder first, and without that copy nothing is
+// written.
+#include "host/MapBackups.h"
 #include "host/MapWriter.h"
 #include "partition/MapRecords.h"
+#include "platform/posix/CheckedFiles.h"
+#include "platform/posix/FileIO.h"
 #include "tools/CommandLine.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// The BSD name a device path stands for: its file name, without the "r" of
+// a raw device node.
+bool NamesDrive(const std::string& fileName, const std::string& bsdName) {
+    return fileName == bsdName || fileName == "r" + bsdName;
+}
+
+// Empty when backup belongs to the drive at device; why not otherwise.
+std::string ForeignBackupProblem(const fs::path& backup, const fs::path& device) {
+    host::DriveIdentity owner;
+    std::string problem;
+    if (!host::ReadBackupIdentity(backup.string(), &owner, &problem))
+        return backup.string() + " has " + problem;
+    posix::FileDescriptor fd(
+        posix::OpenChecked(device.c_str(), O_RDONLY, posix::FileKind::regularFileOrBlockDevice));
+    const off_t size = fd.ok() ? posix::FileSize(fd.get()) : -1;
+    if (size < 0)
+        return posix::SystemError("cannot tell the size of " + device.string());
+    const UInt64 blocks = UInt64(size) / kBlockSize;
+    const std::string name = device.filename().string();
+    if (NamesDrive(name, owner.bsdName) && blocks == owner.blockCount)
+        return {};
+    return backup.string() + " belongs to " + owner.bsdName + " of " +
+           std::to_string(owner.blockCount) + " blocks, not to " + name + " of " +
+           std::to_string(blocks) + " blocks";
+}
+
+const char* DiskStateText(host::DiskState state) {
+    switch (state) {
+    case host::DiskState::unchanged:
+        return "nothing was written; the device is unchanged";
+    case host::DiskState::restored:
+        return "writing failed, so the device's previous map was put back";
+    case host::DiskState::replaced:
+        return "the backup is on the device";
+    case host::DiskState::unknown:
+        break;
+    }
+    return "writing failed and the device's previous map could not be put back: its map is "
+           "unknown";
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (std::optional<int> status =
-            CheckCommandLine({"restore-map", "BACKUP DEVICE", 2}, argc, argv))
+    ToolArguments arguments;
+    if (std::optional<int> status = CheckCommandLine({"restore-map", "BACKUP DEVICE", 2, "--force"},
+                                                     argc, argv, &arguments))
         return *status;
-    const std::filesystem::path backup = argv[1], device = argv[2];
-    std::ifstream in(backup, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "restore-map: cannot read %s\n", backup.c_str());
+    const fs::path backup = arguments.operands[0], device = arguments.operands[1];
+
+    // A longer file (or a device named in the wrong place) is refused
+    // without reading all of it.
+    std::vector<UInt8> image;
+    std::string problem;
+    if (!posix::ReadRegularFile(backup.string(), kMapImageSize, &image, &problem)) {
+        std::fprintf(stderr, "restore-map: %s\n", problem.c_str());
         return 1;
     }
-    // One byte more than a map area tells a longer file (or a device named
-    // in the wrong place) without reading all of it.
-    std::vector<UInt8> image(kMapImageSize + 1);
-    in.read(reinterpret_cast<char*>(image.data()), std::streamsize(image.size()));
-    if (in.bad()) {
-        std::fprintf(stderr, "restore-map: cannot read %s\n", backup.c_str());
+    if (image.size() != kMapImageSize) {
+        std::fprintf(stderr, "restore-map: %s holds %zu bytes, not a map area of %u bytes\n",
+                     backup.c_str(), image.size(), unsigned(kMapImageSize));
         return 1;
     }
-    image.resize(size_t(in.gcount()));
-    if (image.size() > kMapImageSize) {
-        std::fprintf(stderr, "restore-map: %s is longer than a map area (%u bytes)\n",
-                     backup.c_str(), unsigned(kMapImageSize));
-        return 1;
+    if (!arguments.flagGiven) {
+        problem = ForeignBackupProblem(backup, device);
+        if (!problem.empty()) {
+            std::fprintf(stderr,
+                         "restore-map: %s; nothing was written (--force writes it all the same)\n",
+                         problem.c_str());
+            return 1;
+        }
     }
-    std::string folder = backup.parent_path().empty() ? "." : backup.parent_path().string();
     host::MapReplacement outcome =
-        host::ReplaceMapArea(device.string(), image, folder, device.filename().string());
+        host::ReplaceMapArea(device.string(), device.filename().string(), image, std::nullopt);
     if (outcome.status != kIOReturnSuccess) {
         std::fprintf(stderr, "restore-map: %s\n", outcome.problem.c_str());
+        std::fprintf(stderr, "restore-map: %s\n", DiskStateText(outcome.diskState));
         if (!outcome.backupPath.empty())
-            std::fprintf(stderr, "restore-map: the map it replaced is kept in %s\n",
+            std::fprintf(stderr, "restore-map: the map it would have replaced is kept in %s\n",
                          outcome.backupPath.c_str());
         return 1;
     }

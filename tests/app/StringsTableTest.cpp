@@ -1,5 +1,6 @@
 // The bundle's English strings table: a property list that answers every
 // message the program can show, and a real sentence for "TenTwoOrHigher".
+#include "partition/MapCheck.h"
 #include "partition/MapOutcomes.h"
 #include "platform/corefoundation/CFHelpers.h"
 #include "platform/corefoundation/PropertyList.h"
@@ -49,6 +50,10 @@ TEST_F(StringsTable, EveryMessageOfTheMapExtensionAndTheGateHasItsEnglishText) {
         if (alert.secondary)
             keys.push_back(alert.secondary);
     }
+    for (const RefusalText& text : RefusalTexts())
+        keys.push_back(text.secondary);
+    for (const MapDamageTextEntry& text : MapDamageTexts())
+        keys.push_back(text.text);
     for (const std::string& key : keys)
         EXPECT_EQ(Text(key), key);
     // Nothing else: every entry is one of those, or "TenTwoOrHigher".

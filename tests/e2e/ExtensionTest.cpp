@@ -240,7 +240,15 @@ TEST(Extension, EveryOtherOutcomeIsToldWithItsAlertAndLeavesTheDiskAsItWas) {
         {"driver refuses", refusing,
          Alert(0, "Error",
                "IORegistryEntrySetCFProperty Failed. Sorry, Unable to fix Partition Map on the "
-               "currently selected drive")},
+               "currently selected drive",
+               "Nothing was written; the drive was left unchanged.")},
+        {"the map's own partition over a volume",
+         drive(MapImageBuilder(kOldLimit, 100)
+                   .addHFS("Archive", 64, 267'999'936)
+                   .addFree(268'000'000, 435'455)
+                   .build()),
+         Alert(0, "Error", "The partition map on this drive is damaged, so nothing was changed.",
+               "Entries 1 and 2 overlap.")},
     };
     for (Case& c : cases) {
         TestHost host;

@@ -1,7 +1,7 @@
 #include "host/DemoHost.h"
 #include "host/DriverStandIn.h"
 #include "host/HostStartUp.h"
-#include "host/MapImageCheck.h"
+#include "partition/MapCheck.h"
 #include "partition/MapImageBuilder.h"
 #include "platform/corefoundation/CFHelpers.h"
 #include "platform/iokit/IOKitLib.h"
@@ -106,7 +106,8 @@ TEST_F(DemoHostTest, EveryDiskImageHoldsAMapThatPartedReadsAndTheDriverAccepts) 
         ++images;
         std::string path = item.path().string();
         MapImage map = ReadMapImage(path);
-        EXPECT_EQ("", host::MapImageProblem(map.bytes, fs::file_size(item.path()) / 512)) << path;
+        EXPECT_EQ("", DescribeMapDamage(FindMapDamage(map.bytes, fs::file_size(item.path()) / 512)))
+            << path;
 
         int status = 0;
         std::string output =
@@ -176,11 +177,17 @@ TEST_F(DemoHostTest, TheDriverOnTheDemoHostExtendsTheWorkedExample) {
             .add({"Apple_HFS_Untitled_2", "Apple_HFS", 268'000'000, 44'581'791, 0x40000033})
             .add({"Extra", "Apple_Free", 312'581'791, 16, 0})
             .build();
+    MapImage read = ReadMapImage("dev/rdisk1");
+    cf::Owned<CFDataRef> expected(CFDataCreate(kCFAllocatorDefault, read.bytes.data(), 0x8000));
     cf::Owned<CFDataRef> data(CFDataCreate(kCFAllocatorDefault, extended.bytes.data(), 0x8000));
+    EXPECT_EQ(kIOReturnSuccess,
+              IORegistryEntrySetCFProperty(drives[0].service, CFSTR("ExpectedPartitionMap"),
+                                           expected.get()));
     EXPECT_EQ(kIOReturnSuccess, IORegistryEntrySetCFProperty(
                                     drives[0].service, CFSTR("ReplacePartitionMap"), data.get()));
     EXPECT_EQ(extended.bytes, ReadMapImage("dev/rdisk1").bytes);
-    EXPECT_EQ(1, std::distance(fs::directory_iterator("var/backups"), fs::directory_iterator()));
+    // The copy of the old map and the description of its drive.
+    EXPECT_EQ(2, std::distance(fs::directory_iterator("var/backups"), fs::directory_iterator()));
     for (const Drive& drive : drives)
         IOObjectRelease(drive.service);
 }

@@ -1,6 +1,8 @@
 #include "HostFixture.h"
 #include "RunCommand.h"
 
+#include "host/MapBackups.h"
+
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,11 +17,21 @@ TEST_F(DriverStandInTest, TheWorkedExampleIsWrittenAfterTheOldMapIsKeptAndRestor
     ASSERT_EQ(kIOReturnSuccess, HandOver(Bytes(ExtendedMap())));
     EXPECT_EQ(Bytes(ExtendedMap()), DeviceMapArea());
 
+    EXPECT_EQ(kDiskStateReplaced, Result(CFSTR(kResultDiskStateKey)));
     auto backups = Backups();
     ASSERT_EQ(1u, backups.size());
-    EXPECT_EQ(0u, backups[0].filename().string().rfind("disk9-", 0)) << backups[0];
-    EXPECT_EQ(".apm", backups[0].extension());
+    EXPECT_EQ(backups[0].string(), Result(CFSTR(kResultBackupPathKey)));
+    EXPECT_EQ(0u, backups[0].filename().string().rfind("disk9-312581808-blocks-", 0)) << backups[0];
     EXPECT_EQ(oldMap, FileBytes(backups[0]));
+    // Whoever may read the disk's first blocks alone may read their copy.
+    struct stat info;
+    ASSERT_EQ(0, stat(backups[0].c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777);
+    host::DriveIdentity owner;
+    std::string problem;
+    ASSERT_TRUE(host::ReadBackupIdentity(backups[0].string(), &owner, &problem)) << problem;
+    EXPECT_EQ("disk9", owner.bsdName);
+    EXPECT_EQ(kDriveBlocks, owner.blockCount);
 
     int status = 0;
     std::string parted = RunCommand(std::string(PARTED_PROGRAM) + " -s " +
@@ -33,8 +45,38 @@ TEST_F(DriverStandInTest, TheWorkedExampleIsWrittenAfterTheOldMapIsKeptAndRestor
                                       &status);
     EXPECT_EQ(0, status) << restored;
     EXPECT_EQ(oldMap, DeviceMapArea());
-    // What restore-map replaced is kept as well.
+    // What restore-map replaced is kept as well, in the device's own folder.
     EXPECT_EQ(2u, Backups().size());
+}
+
+TEST_F(DriverStandInTest, AnImageIsWrittenOnlyOverTheMapItWasMadeFrom) {
+    const auto before = DeviceMapArea();
+    // Without the map it was made from.
+    EXPECT_EQ(kIOReturnNotPermitted,
+              SetOnDriver(CFSTR(kReplacePartitionMapKey), Data(Bytes(ExtendedMap())).get()));
+    EXPECT_EQ(kDiskStateUnchanged, Result(CFSTR(kResultDiskStateKey)));
+
+    // Made from a map the device no longer holds: another program changed it.
+    MapImage other = OldMap();
+    other.slot(2).setPmPartName("Renamed elsewhere");
+    ASSERT_EQ(kIOReturnSuccess,
+              SetOnDriver(CFSTR(kExpectedPartitionMapKey), Data(Bytes(other)).get()));
+    EXPECT_EQ(kIOReturnNotPermitted,
+              SetOnDriver(CFSTR(kReplacePartitionMapKey), Data(Bytes(ExtendedMap())).get()));
+    EXPECT_EQ(kDiskStateUnchanged, Result(CFSTR(kResultDiskStateKey)));
+    EXPECT_EQ("true", Result(CFSTR(kResultMapChangedKey)));
+
+    // An expectation serves one image only.
+    ASSERT_EQ(kIOReturnSuccess, SetOnDriver(CFSTR(kExpectedPartitionMapKey), Data(before).get()));
+    EXPECT_NE(kIOReturnSuccess, HandOver(CFSTR("not data")));
+    EXPECT_EQ(kIOReturnNotPermitted,
+              SetOnDriver(CFSTR(kReplacePartitionMapKey), Data(Bytes(ExtendedMap())).get()));
+    // An expectation that is not a map area is not taken.
+    EXPECT_EQ(kIOReturnBadArgument,
+              SetOnDriver(CFSTR(kExpectedPartitionMapKey), Data({1, 2, 3}).get()));
+
+    EXPECT_EQ(before, DeviceMapArea());
+    EXPECT_TRUE(Backups().empty());
 }
 
 TEST_F(DriverStandInTest, EveryReplacementKeepsItsOwnBackupEvenWithinOneSecond) {
@@ -197,7 +239,7 @@ TEST_F(DriverStandInTest, ADeviceThatCannotBeWrittenIsARefusal) {
 TEST_F(DriverStandInTest, RestoreMapRefusesWhatIsNotAMapAndLeavesTheDeviceAlone) {
     const auto before = DeviceMapArea();
     int status = 0;
-    std::string output = RunCommand(std::string(RESTORE_MAP_PROGRAM) + " " +
+    std::string output = RunCommand(std::string(RESTORE_MAP_PROGRAM) + " --force " +
                                         host_.Write("notamap.apm", std::string(0x8000, 'x')) + " " +
                                         (host_ / "dev/disk9"),
                                     &status);
@@ -211,7 +253,7 @@ TEST_F(DriverStandInTest, RestoreMapRefusesWhatIsNotAMapAndLeavesTheDeviceAlone)
                             (host_ / "dev/disk9"),
                         &status);
     EXPECT_EQ(1, status) << output;
-    EXPECT_NE(std::string::npos, output.find("longer than a map area")) << output;
+    EXPECT_NE(std::string::npos, output.find("larger than 32768 bytes")) << output;
 
     output = RunCommand(std::string(RESTORE_MAP_PROGRAM) + " " + (host_ / "missing.apm") + " " +
                             (host_ / "dev/disk9"),

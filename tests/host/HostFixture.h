@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/DriverStandIn.h"
+#include "partition/MapHandOff.h"
 #include "partition/MapImageBuilder.h"
 #include "platform/corefoundation/CFHelpers.h"
 #include "platform/iokit/Registry.h"
@@ -81,38 +82,63 @@ class HostFixture : public ::testing::Test {
         return std::vector<UInt8>(map.bytes.begin(), map.bytes.end());
     }
 
-    // What the application does: set "ReplacePartitionMap" on the driver's
-    // entry, found by walking the plane.
-    IOReturn HandOver(CFTypeRef value) {
+    // Sets key on the driver's entry, found by walking the plane, as the
+    // application does.
+    IOReturn SetOnDriver(CFStringRef key, CFTypeRef value) {
         io_iterator_t iterator = 0;
         EXPECT_EQ(KERN_SUCCESS, IORegistryCreateIterator(kIOMasterPortDefault, kIOServicePlane,
                                                          kIORegistryIterateRecursively, &iterator));
         IOReturn status = kIOReturnNotFound;
         while (io_object_t object = IOIteratorNext(iterator)) {
             if (IOObjectConformsTo(object, host::kDriverClassName))
-                status = IORegistryEntrySetCFProperty(object, CFSTR("ReplacePartitionMap"), value);
+                status = IORegistryEntrySetCFProperty(object, key, value);
             IOObjectRelease(object);
         }
         IOObjectRelease(iterator);
         return status;
     }
 
-    IOReturn HandOver(const std::vector<UInt8>& image) {
-        cf::Owned<CFDataRef> data(
-            CFDataCreate(kCFAllocatorDefault, image.data(), CFIndex(image.size())));
-        return HandOver(data.get());
+    static cf::Owned<CFDataRef> Data(const std::vector<UInt8>& bytes) {
+        return cf::Owned<CFDataRef>(
+            CFDataCreate(kCFAllocatorDefault, bytes.data(), CFIndex(bytes.size())));
+    }
+
+    // The hand-off of an image made from the map the device holds now.
+    IOReturn HandOver(CFTypeRef value) {
+        EXPECT_EQ(kIOReturnSuccess,
+                  SetOnDriver(CFSTR(kExpectedPartitionMapKey), Data(DeviceMapArea()).get()));
+        return SetOnDriver(CFSTR(kReplacePartitionMapKey), value);
+    }
+
+    IOReturn HandOver(const std::vector<UInt8>& image) { return HandOver(Data(image).get()); }
+
+    // A value of the result dictionary the driver left: a string, or "" when
+    // there is none; a boolean as "true" or "false".
+    std::string Result(CFStringRef key) const {
+        CFTypeRef result = driver_->Property(CFSTR(kReplacePartitionMapResultKey));
+        if (!result || CFGetTypeID(result) != CFDictionaryGetTypeID())
+            return "";
+        CFTypeRef value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(result), key);
+        if (value && CFGetTypeID(value) == CFBooleanGetTypeID())
+            return CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "true" : "false";
+        return value && CFGetTypeID(value) == CFStringGetTypeID()
+                   ? cf::ToUTF8(static_cast<CFStringRef>(value))
+                   : "";
     }
 
     std::vector<UInt8> DeviceMapArea() const {
         return Bytes(ReadMapImage(host_ / "disks/disk9.img"));
     }
 
+    // The copies of map areas in the host's backup folder (not their
+    // descriptions).
     std::vector<std::filesystem::path> Backups() const {
         std::vector<std::filesystem::path> found;
         std::error_code ec;
         for (const auto& item :
              std::filesystem::directory_iterator(host_.path() / "var/backups", ec))
-            found.push_back(item.path());
+            if (item.path().extension() == ".apm")
+                found.push_back(item.path());
         std::sort(found.begin(), found.end());
         return found;
     }

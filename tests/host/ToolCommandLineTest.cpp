@@ -32,10 +32,11 @@ TEST(ToolCommandLine, HelpAndUnknownOptionsAreAnsweredWithoutTouchingAnyPath) {
         {MAKE_DEMO_HOST_PROGRAM, "-", 2, false, "unknown option -"},
         {MAKE_DEMO_HOST_PROGRAM, "", 2, false, "usage: make-demo-host DIR"},
         {MAKE_DEMO_HOST_PROGRAM, "one two", 2, false, "usage: make-demo-host DIR"},
-        {RESTORE_MAP_PROGRAM, "--help", 0, true, "usage: restore-map BACKUP DEVICE"},
-        {RESTORE_MAP_PROGRAM, "backup.apm -h", 0, true, "usage: restore-map BACKUP DEVICE"},
+        {RESTORE_MAP_PROGRAM, "--help", 0, true, "usage: restore-map [--force] BACKUP DEVICE"},
+        {RESTORE_MAP_PROGRAM, "backup.apm -h", 0, true,
+         "usage: restore-map [--force] BACKUP DEVICE"},
         {RESTORE_MAP_PROGRAM, "-v backup.apm disk.img", 2, false, "restore-map: unknown option -v"},
-        {RESTORE_MAP_PROGRAM, "backup.apm", 2, false, "usage: restore-map BACKUP DEVICE"},
+        {RESTORE_MAP_PROGRAM, "backup.apm", 2, false, "usage: restore-map [--force] BACKUP DEVICE"},
     };
     for (const auto& c : cases) {
         const std::string what = c.program + " " + c.arguments;

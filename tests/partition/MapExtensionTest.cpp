@@ -3,6 +3,7 @@
 #include "MapBufferFixture.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -206,13 +207,13 @@ TEST_F(MapExtension, RefusedMapsAreLeftAsRead) {
         {"the map partition ends at the last entry",
          MapImageBuilder(0x0FFFFFFF, 3).addHFS("A", 64, 100).addFree(164, 1000).build(),
          kWorkedDriveBytes, MapOutcome::noRoomForEntry},
-        {"no map partition", noMapEntry, kWorkedDriveBytes, MapOutcome::noRoomForEntry},
+        {"no map partition", noMapEntry, kWorkedDriveBytes, MapOutcome::damagedMap},
         {"17 blocks left behind the free entry's start",
          MapImageBuilder(0x0FFFFFFF).addFree(1000, 5).build(), (1000 + 17) * 512LL,
          MapOutcome::notEnoughFreeSpace},
         {"a free entry starting beyond the drive's end",
          MapImageBuilder(0x0FFFFFFF).addFree(5000, 5).build(), 1000 * 512LL,
-         MapOutcome::notEnoughFreeSpace},
+         MapOutcome::damagedMap},
         {"2^32 blocks", MapImageBuilder(0x0FFFFFFF).addFree(1000, 5).build(), SInt64(1) << 41,
          MapOutcome::driveTooLarge},
         {"3 TB", WorkedExampleMap().build(), 3000592982016LL, MapOutcome::driveTooLarge},
@@ -224,7 +225,7 @@ TEST_F(MapExtension, RefusedMapsAreLeftAsRead) {
          kWorkedDriveBytes, MapOutcome::freeOverlapsPartition},
         {"a volume reaching into the free space",
          MapImageBuilder(0x0FFFFFFF).addHFS("A", 64, 2000).addFree(1000, 4000).build(),
-         kWorkedDriveBytes, MapOutcome::freeOverlapsPartition},
+         kWorkedDriveBytes, MapOutcome::damagedMap},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,12 +233,68 @@ TEST_F(MapExtension, RefusedMapsAreLeftAsRead) {
         Load(c.image);
         ASSERT_EQ(ExtendMapImage(c.driveBytes), c.outcome);
         MapImage expected = c.image;
-        if (c.outcome != MapOutcome::noValidMap) {
+        if (c.outcome != MapOutcome::noValidMap && c.outcome != MapOutcome::damagedMap) {
             expected.descriptor().setSbBlkCount(UInt32(UInt64(c.driveBytes) >> 9));
         }
         EXPECT_TRUE(SameImage(Image(), expected));
         EXPECT_TRUE(BufferBehindImageIsZero());
     }
+}
+
+TEST_F(MapExtension, AMapDamagedBeforeTheEditIsRefusedUntouchedAndTheDamageNamed) {
+    struct Case {
+        const char* what;
+        std::function<void(MapImage&)> spoil;
+        MapDamageKind kind;
+        UInt64 values[3];
+    };
+    const Case cases[] = {
+        {"block 0 without 'ER'",
+         [](MapImage& m) { m.descriptor().setSbSig(0); },
+         MapDamageKind::noDriverDescriptor,
+         {}},
+        {"the map's own entry over a volume",
+         [](MapImage& m) { m.slot(1).setPmPartBlkCnt(100); },
+         MapDamageKind::overlap,
+         {1, 2}},
+        {"the map's own entry at block 0",
+         [](MapImage& m) { m.slot(1).setPmPyPartStart(0); },
+         MapDamageKind::mapEntryNotAtBlock1,
+         {0}},
+        {"an entry past block 2^32",
+         [](MapImage& m) {
+             m.slot(3).setPmPyPartStart(0xFFFFFFF0);
+             m.slot(3).setPmPartBlkCnt(0x20);
+         },
+         MapDamageKind::entryPastMapLimit,
+         {3}},
+        {"an entry past the drive's end",
+         [](MapImage& m) { m.slot(3).setPmPartBlkCnt(44'581'809); },
+         MapDamageKind::entryPastDriveEnd,
+         {3, 312'581'809, 312'581'808}},
+        {"two map entries",
+         [](MapImage& m) { m.slot(3).setPmParType("Apple_partition_map"); },
+         MapDamageKind::twoMapEntries,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(myIOBuffer, 0, kIOBufferSize);
+        MapImage image = WorkedExampleMap().build();
+        c.spoil(image);
+        Load(image);
+        MapDamage damage;
+        ASSERT_EQ(ExtendMapImage(kWorkedDriveBytes, &damage), MapOutcome::damagedMap);
+        EXPECT_EQ(damage.kind, c.kind);
+        EXPECT_TRUE(std::equal(std::begin(c.values), std::end(c.values), damage.values));
+        EXPECT_TRUE(SameImage(Image(), image));
+    }
+    // What the extension mends itself is no damage: the count the map's
+    // entries give is recounted from their signatures.
+    MapImage image = WorkedExampleMap().build();
+    image.slot(2).setPmMapBlkCnt(7);
+    Load(image);
+    EXPECT_EQ(ExtendMapImage(kWorkedDriveBytes), MapOutcome::readyToHandOver);
 }
 
 TEST_F(MapExtension, MergedFreeSpaceInFrontOfAVolumeIsNotConverted) {
@@ -270,7 +327,9 @@ TEST_F(MapExtension, AnEntryLeftBehindTheRunStillBlocksAnOverlappingVolume) {
 TEST(MapOutcomes, EveryOutcomeButTheHandOverHasOneAlert) {
     const MapOutcome all[] = {
         MapOutcome::readFailed,
+        MapOutcome::driveBusy,
         MapOutcome::noValidMap,
+        MapOutcome::damagedMap,
         MapOutcome::lastPartitionNotFree,
         MapOutcome::alreadyUpdated,
         MapOutcome::driveTooLarge,
