@@ -9,6 +9,7 @@
 #include "drives/DriveTable.h"
 #include "host/HostStartUp.h"
 #include "partition/MapBuffer.h"
+#include "platform/posix/FileRights.h"
 #include "platform/security/Authorization.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Gestalt.h"
@@ -28,8 +29,13 @@ AuthorizationRef gAuthorizationRef = nullptr;
 // Mac OS X 10.2.0 as Gestalt answers it.
 constexpr SInt32 kTenTwo = 0x1020;
 
+// Exit statuses of a first process that could not become root: the person
+// did not give the rights, or there is no way to ask for them here.
+constexpr int kExitRightsRefused = 77;
+constexpr int kExitNoWayToRoot = 69;
+
 // The ordinary user's process: runs this executable again with root rights
-// and the single argument "-un", and ends.
+// and the single argument "-un", and ends with the status it ended with.
 int RelaunchWithRootRights() {
     char path[kPathBufferSize];
     UInt32 size = 0;
@@ -44,13 +50,34 @@ int RelaunchWithRootRights() {
         return status;
     char unArgument[] = "-un";
     char* arguments[] = {unArgument, nullptr};
-    AuthorizationExecuteWithPrivileges(gAuthorizationRef, path, kAuthorizationFlagDefaults,
-                                       arguments, nullptr);
+    status = AuthorizationExecuteWithPrivileges(gAuthorizationRef, path, kAuthorizationFlagDefaults,
+                                                arguments, nullptr);
+    const int toolStatus = AuthorizationGetToolExitStatus(gAuthorizationRef);
     AuthorizationFree(gAuthorizationRef, kAuthorizationFlagDestroyRights);
-    return 0;
+
+    // A refusal or an impossible elevation is told once, in the view the
+    // program would have shown.
+    switch (status) {
+    case errAuthorizationSuccess:
+        return toolStatus;
+    case errAuthorizationCanceled:
+    case errAuthorizationDenied:
+        DoStandardLocalizedAlert(CFSTR("Capacity Extender was not given administrator rights, "
+                                       "which it needs for these drives. Nothing was changed."),
+                                 nullptr, kAlertStopAlert);
+        return kExitRightsRefused;
+    default:
+        DoStandardLocalizedAlert(
+            CFSTR("Capacity Extender cannot ask for administrator rights here: no polkit "
+                  "authority or authentication agent answers, and there is no terminal for "
+                  "sudo. Nothing was changed."),
+            nullptr, kAlertStopAlert);
+        return kExitNoWayToRoot;
+    }
 }
 
-// The root process: the windows, the drives, the event loop and shutdown.
+// The process that may use the drives (root, or the person on a host whose
+// devices they may use): the windows, the drives, the event loop and shutdown.
 int RunAsRoot() {
     ProcessSerialNumber process;
     GetCurrentProcess(&process);
@@ -77,7 +104,15 @@ int RunAsRoot() {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // The relaunched process: its settings follow "-un", and it acts with the
+    // file rights of the person it was started for.
+    AdoptRelaunchSettings(argc, argv);
+    if (!posix::ActForStartingUser()) {
+        std::fprintf(stderr, "%s: cannot act with the rights of the user who started it\n",
+                     program_invocation_short_name);
+        return 1;
+    }
     if (!host::EnterSimulatedHost())
         return 1; // it has said why
     toolbox::SetToolboxView(ChooseView());
@@ -97,7 +132,8 @@ int main() {
         return 0;
 
     Initialize();
-    if (geteuid() != 0)
+    // Root, or a person who may use this host's devices as they are.
+    if (posix::geteuid() != 0)
         return RelaunchWithRootRights();
     return RunAsRoot();
 }

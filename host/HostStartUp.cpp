@@ -2,12 +2,15 @@
 
 #include "host/DemoHost.h"
 #include "host/DriverStandIn.h"
+#include "host/MapBackups.h"
 #include "host/RegistryFile.h"
 #include "platform/iokit/Registry.h"
 #include "platform/posix/DevicePaths.h"
+#include "platform/posix/FileRights.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -28,6 +31,30 @@ std::string Environment(const char* name) {
 bool Complain(const std::string& message) {
     std::fprintf(stderr, "%s%s\n", kMessagePrefix, message.c_str());
     return false;
+}
+
+// The folder that is, or will hold, path: the nearest that exists.
+fs::path NearestExisting(fs::path path) {
+    std::error_code ec;
+    while (!path.empty() && path != path.root_path() && !fs::exists(path, ec))
+        path = path.parent_path();
+    return path;
+}
+
+// True when the person running the program cannot do with this host what the
+// program does: open its devices for reading and writing, and keep backups.
+// A host the person controls never needs root: they could point its devices
+// anywhere, and root would then act on their say.
+bool HostNeedsRoot(const std::string& root) {
+    if (::geteuid() == 0 || posix::PathControlledBy(root, ::getuid()))
+        return false;
+    std::error_code ec;
+    for (const auto& device : fs::directory_iterator(root + "/dev", ec)) {
+        if (::faccessat(AT_FDCWD, device.path().c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+            return true;
+    }
+    const fs::path backups = NearestExisting(BackupFolderFor(root + "/dev/disk"));
+    return ::faccessat(AT_FDCWD, backups.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
 }
 
 } // namespace
@@ -63,13 +90,16 @@ bool EnterSimulatedHost() {
     }
     if (!fs::is_directory(folder, ec))
         return Complain("the host folder " + folder + " does not exist");
-    fs::path root = fs::absolute(folder, ec).lexically_normal();
+    // The real path: whether the host needs root, and whose rights open its
+    // devices, depend on where it really is, not on the links that lead there.
+    fs::path root = fs::canonical(folder, ec);
     if (ec || ::chdir(root.c_str()) != 0)
         return Complain("cannot enter the host folder " + folder);
     std::string rootText = root.string();
     while (rootText.size() > 1 && rootText.back() == '/')
         rootText.pop_back();
     posix::SetHostRoot(rootText);
+    posix::SetHostNeedsRoot(HostNeedsRoot(rootText));
 
     std::string error;
     auto plane = LoadRegistryFile(rootText + "/registry.plist", &error);

@@ -11,7 +11,8 @@ namespace host {
 std::string HostFolderPath();
 
 // Chooses the host folder (making the demo host on first use), makes it the
-// current directory and the root of device paths, loads its registry.plist
+// current directory and the root of device paths, tells whether the person
+// running the program needs root's rights for its devices, loads its registry.plist
 // into the I/O Registry and lets the driver stand-in serve the maker's
 // driver objects. A registry file that cannot be loaded leaves the registry
 // empty (no drive is listed) after one line on standard error. False, after

@@ -3,6 +3,7 @@
 #include "platform/corefoundation/CFHelpers.h"
 #include "platform/corefoundation/PropertyList.h"
 #include "platform/posix/FileIO.h"
+#include "platform/posix/FileRights.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -110,6 +111,9 @@ std::string BackupFolderFor(const std::string& devicePath) {
 
 std::string WriteMapBackup(const std::string& folder, const DriveIdentity& drive,
                            std::span<const UInt8> mapArea, std::string* problem) {
+    // Made with root's rights only in a folder the person cannot redirect:
+    // then the files are root's own, readable by root alone.
+    const posix::RootFileRights rights(folder);
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) {

@@ -5,6 +5,7 @@
 #include "platform/posix/CheckedFiles.h"
 #include "platform/posix/DeviceLocks.h"
 #include "platform/posix/FileIO.h"
+#include "platform/posix/FileRights.h"
 
 #include <algorithm>
 #include <array>
@@ -69,8 +70,11 @@ MapReplacement ReplaceMapArea(const std::string& devicePath, const std::string& 
         return result;
     };
 
-    posix::FileDescriptor device(
-        posix::OpenChecked(devicePath.c_str(), O_RDWR, posix::FileKind::regularFileOrBlockDevice));
+    posix::FileDescriptor device([&] {
+        const posix::RootFileRights rights(devicePath);
+        return posix::OpenChecked(devicePath.c_str(), O_RDWR,
+                                  posix::FileKind::regularFileOrBlockDevice);
+    }());
     if (!device.ok()) {
         return refuse(kIOReturnNoDevice,
                       posix::SystemError("cannot open " + devicePath + " for writing"));

@@ -35,7 +35,8 @@ std::unique_ptr<toolbox::View> MakeHeadlessView() {
     std::vector<UInt8> bytes;
     posix::ReadFailure failure;
     if (!posix::ReadRegularFile(script, kMaxScriptBytes, &bytes, &failure)) {
-        std::cerr << "headless: cannot read the script " << script << "; running without actions\n";
+        std::cerr << "headless: cannot read the script " << script << ": " << failure.reason
+                  << "; running without actions\n";
         return std::make_unique<headless::HeadlessView>(std::make_unique<std::istringstream>());
     }
     return std::make_unique<headless::HeadlessView>(

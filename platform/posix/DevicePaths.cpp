@@ -1,6 +1,7 @@
 #include "platform/posix/DevicePaths.h"
 
 #include "platform/posix/CheckedFiles.h"
+#include "platform/posix/FileRights.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -78,6 +79,7 @@ int open(const char* path, int oflag, int) {
         errno = EINVAL;
         return -1;
     }
+    const RootFileRights rights(resolved);
     return OpenChecked(resolved.c_str(), oflag, FileKind::regularFileOrBlockDevice);
 }
 

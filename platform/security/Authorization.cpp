@@ -5,37 +5,39 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 extern char** environ;
 
-struct OpaqueAuthorizationRef {};
+struct OpaqueAuthorizationRef {
+    int toolExitStatus = 0;
+};
 
 namespace {
 
 // What the relaunched program needs of this process's environment: the host
-// it runs on, the view and its script, the display, and where the default
-// demo host lies. pkexec starts its tool with an almost empty environment and
-// sudo resets most of it, so these are handed over explicitly through env(1).
+// it runs on, the view and its script, the display and the terminal, and the
+// home whose settings a window uses. pkexec starts its tool with an almost
+// empty environment and sudo resets most of it, so they follow the tool's
+// arguments as NAME=VALUE words.
 constexpr const char* kPassedVariables[] = {
     "CAPEXT_HOST", "CAPEXT_VIEW",     "CAPEXT_SCRIPT", "DISPLAY", "WAYLAND_DISPLAY",
-    "XAUTHORITY",  "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "HOME",    "TERM",
+    "XAUTHORITY",  "XDG_RUNTIME_DIR", "HOME",          "TERM",
 };
 
-constexpr const char* kEnvProgram = "/usr/bin/env";
-
-// pkexec's exit statuses for an authentication the user dismissed, or one that
-// failed.
+// pkexec's exit statuses for a dialog the person dismissed, and for an
+// authorisation that could not be had (refused, or no authority or agent to
+// ask: those two are told apart by what pkexec writes).
 constexpr int kPkexecDismissed = 126;
 constexpr int kPkexecNotAuthorized = 127;
-
-const char* ProgramName() {
-    return program_invocation_short_name;
-}
+constexpr const char* kPkexecCannotAsk[] = {"Error getting authority",
+                                            "No authentication agent found"};
 
 // The first executable called `name` in the search path, or "". Only absolute
 // entries are searched: an empty or relative entry names a folder inside the
@@ -58,14 +60,11 @@ std::string FindInSearchPath(const char* name) {
     return {};
 }
 
-std::vector<std::string> LauncherCommandLine(const std::string& launcher, bool isPkexec,
-                                             const char* tool, char* const* arguments) {
-    std::vector<std::string> argv{launcher};
-    if (isPkexec)
-        argv.push_back("--keep-cwd"); // pkexec would otherwise start in root's home
-    else
-        argv.push_back("--"); // everything after this is the command, not sudo's options
-    argv.push_back(kEnvProgram);
+// The tool, its arguments, and the settings it needs.
+std::vector<std::string> ToolCommandLine(const char* tool, char* const* arguments) {
+    std::vector<std::string> words{tool};
+    for (char* const* arg = arguments; arg && *arg; ++arg)
+        words.push_back(*arg);
     for (const char* name : kPassedVariables) {
         const char* value = std::getenv(name);
         // The tool runs on the host this process runs on: its folder as
@@ -74,12 +73,94 @@ std::vector<std::string> LauncherCommandLine(const std::string& launcher, bool i
         if (std::strcmp(name, "CAPEXT_HOST") == 0 && !posix::HostRoot().empty())
             value = posix::HostRoot().c_str();
         if (value)
-            argv.push_back(std::string(name) + "=" + value);
+            words.push_back(std::string(name) + "=" + value);
     }
-    argv.push_back(tool);
-    for (char* const* arg = arguments; arg && *arg; ++arg)
-        argv.push_back(*arg);
-    return argv;
+    return words;
+}
+
+struct LauncherRun {
+    bool started = false;
+    int status = 0; // as waitpid gives it
+    // Lines saying that pkexec has no authority or agent to ask, held back
+    // until it is known whether they are what ended it.
+    std::string cannotAskLines;
+};
+
+bool IsCannotAskLine(std::string_view line) {
+    for (const char* text : kPkexecCannotAsk) {
+        if (line.find(text) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+// Runs the command in the foreground of this terminal (this process waits for
+// it, so the shell does not take the terminal back meanwhile). Its standard
+// error passes through here line by line, but for pkexec's lines about having
+// no one to ask, which are held back.
+LauncherRun RunLauncher(std::vector<std::string> words) {
+    LauncherRun run;
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+    pid_t child = 0;
+    run.started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(errors[1]);
+    if (!run.started) {
+        close(errors[0]);
+        return run;
+    }
+    std::string pending;
+    char chunk[4096];
+    for (;;) {
+        ssize_t got = read(errors[0], chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        pending.append(chunk, size_t(got));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            std::string line = pending.substr(0, end + 1);
+            pending.erase(0, end + 1);
+            if (IsCannotAskLine(line))
+                run.cannotAskLines += line;
+            else
+                fputs(line.c_str(), stderr);
+        }
+    }
+    if (IsCannotAskLine(pending))
+        run.cannotAskLines += pending + "\n";
+    else
+        fputs(pending.c_str(), stderr);
+    close(errors[0]);
+    while (waitpid(child, &run.status, 0) < 0 && errno == EINTR) {
+    }
+    return run;
+}
+
+int ExitStatusOf(int status) {
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+}
+
+// sudo asks for the password on the terminal, so it is tried only where
+// there is one.
+bool TerminalForPassword() {
+    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0)
+        return false;
+    close(tty);
+    return true;
 }
 
 } // namespace
@@ -106,44 +187,69 @@ OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, cons
         return errAuthorizationInvalidRef;
     if (!pathToTool || communicationsPipe)
         return errAuthorizationInvalidPointer;
+    const std::vector<std::string> tool = ToolCommandLine(pathToTool, arguments);
 
-    bool isPkexec = true;
-    std::string launcher = FindInSearchPath("pkexec");
-    if (launcher.empty()) {
-        isPkexec = false;
-        launcher = FindInSearchPath("sudo");
-    }
-    if (launcher.empty()) {
-        std::fprintf(stderr,
-                     "%s: cannot ask for administrator rights: neither pkexec nor sudo is "
-                     "installed\n",
-                     ProgramName());
-        return errAuthorizationToolExecuteFailure;
-    }
-
-    std::vector<std::string> words = LauncherCommandLine(launcher, isPkexec, pathToTool, arguments);
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    // The tool runs in the foreground of this terminal: this process waits for
-    // it, so the shell does not take the terminal back while the tool uses it.
-    pid_t child = 0;
-    int spawnError = posix_spawn(&child, launcher.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (spawnError != 0) {
-        std::fprintf(stderr, "%s: cannot start %s: %s\n", ProgramName(), launcher.c_str(),
-                     std::strerror(spawnError));
-        return errAuthorizationToolExecuteFailure;
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (isPkexec && WIFEXITED(status)) {
-        if (WEXITSTATUS(status) == kPkexecDismissed)
+    LauncherRun pkexecRun;
+    if (std::string pkexec = FindInSearchPath("pkexec"); !pkexec.empty()) {
+        // pkexec would otherwise start the tool in root's home.
+        std::vector<std::string> words{pkexec, "--keep-cwd"};
+        words.insert(words.end(), tool.begin(), tool.end());
+        pkexecRun = RunLauncher(words);
+        const int status =
+            pkexecRun.started && WIFEXITED(pkexecRun.status) ? WEXITSTATUS(pkexecRun.status) : -1;
+        // Only when pkexec ended as not authorised do those lines mean that
+        // it had no one to ask; otherwise they are said as everything else.
+        const bool cannotAsk = status == kPkexecNotAuthorized && !pkexecRun.cannotAskLines.empty();
+        if (!cannotAsk)
+            fputs(pkexecRun.cannotAskLines.c_str(), stderr);
+        if (status == kPkexecDismissed)
             return errAuthorizationCanceled;
-        if (WEXITSTATUS(status) == kPkexecNotAuthorized)
+        if (status == kPkexecNotAuthorized && !cannotAsk)
             return errAuthorizationDenied;
+        if (pkexecRun.started && !cannotAsk) {
+            authorization->toolExitStatus = ExitStatusOf(pkexecRun.status);
+            return errAuthorizationSuccess;
+        }
     }
+
+    const std::string sudo = FindInSearchPath("sudo");
+    if (sudo.empty() || !TerminalForPassword()) {
+        // Nothing else is tried: pkexec's own words say why it could not ask.
+        fputs(pkexecRun.cannotAskLines.c_str(), stderr);
+        return errAuthorizationToolExecuteFailure;
+    }
+    // The password first, so that a refusal is told apart from the tool's
+    // own status; the tool then runs on the credentials sudo keeps.
+    LauncherRun check = RunLauncher({sudo, "-v"});
+    if (!check.started)
+        return errAuthorizationToolExecuteFailure;
+    if (ExitStatusOf(check.status) != 0)
+        return errAuthorizationDenied;
+    std::vector<std::string> words{sudo, "-n", "--"};
+    words.insert(words.end(), tool.begin(), tool.end());
+    LauncherRun run = RunLauncher(words);
+    if (!run.started)
+        return errAuthorizationToolExecuteFailure;
+    authorization->toolExitStatus = ExitStatusOf(run.status);
     return errAuthorizationSuccess;
+}
+
+int AuthorizationGetToolExitStatus(AuthorizationRef authorization) {
+    return authorization ? authorization->toolExitStatus : 0;
+}
+
+void AdoptRelaunchSettings(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "-un") != 0)
+        return;
+    for (int i = 2; i < argc; ++i) {
+        std::string_view word = argv[i];
+        const size_t equals = word.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        const std::string name(word.substr(0, equals));
+        for (const char* passed : kPassedVariables) {
+            if (name == passed)
+                setenv(passed, argv[i] + equals + 1, 1);
+        }
+    }
 }

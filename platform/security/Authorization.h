@@ -2,10 +2,14 @@
 // created, a tool is run with administrator rights under it, and the
 // authorization is freed.
 //
-// Running a tool with administrator rights goes through pkexec where it is
-// installed, else through sudo. The tool inherits this process's terminal and
-// the few environment variables it needs to run on the same host and show its
-// window on the same display; the call returns when the tool has ended.
+// Running a tool with administrator rights goes through pkexec, which runs the
+// tool itself (so that the prompt, and a polkit action installed for the
+// program, name it); where pkexec finds no polkit authority or agent, or is
+// not installed, through sudo when a terminal can take the password. The tool
+// inherits this process's terminal; the few environment variables it needs to
+// run on the same host and show its window on the same display follow its
+// arguments as NAME=VALUE words, which the relaunched program takes back with
+// AdoptRelaunchSettings. The call returns when the tool has ended.
 #pragma once
 
 #include "platform/MacTypes.h"
@@ -57,13 +61,27 @@ OSStatus AuthorizationCreate(const AuthorizationRights* rights,
 // Runs pathToTool with the null-terminated argument list as root and waits for
 // it to end. No communications pipe is offered: communicationsPipe must be
 // null. Returns 0 once the tool has run (whatever its own exit status),
-// errAuthorizationCanceled or errAuthorizationDenied when pkexec reports that
-// the user dismissed or failed the authentication, and
-// errAuthorizationToolExecuteFailure when neither pkexec nor sudo is
-// installed or the launcher cannot be started; those two are also told on
-// standard error in one line.
+// errAuthorizationCanceled when the person dismissed pkexec's dialog,
+// errAuthorizationDenied when the authentication failed or was refused
+// (pkexec, or sudo's password check), and errAuthorizationToolExecuteFailure
+// when there is no way to become root here: neither a pkexec that reaches a
+// polkit authority and agent, nor sudo with a terminal for its password.
+// pkexec's own lines about a missing authority or agent are not passed on when
+// sudo is tried instead; everything else the launcher and the tool write to
+// standard error is.
 OSStatus AuthorizationExecuteWithPrivileges(AuthorizationRef authorization, const char* pathToTool,
                                             AuthorizationFlags options, char* const* arguments,
                                             FILE** communicationsPipe);
 
 OSStatus AuthorizationFree(AuthorizationRef authorization, AuthorizationFlags flags);
+
+// How the tool that the last successful AuthorizationExecuteWithPrivileges
+// ran on authorization ended: its exit status, or 128 and the signal that
+// ended it. 0 before any tool has run. (Not a call of the Mac's: here the
+// relaunched program's status becomes the first process's.)
+int AuthorizationGetToolExitStatus(AuthorizationRef authorization);
+
+// In a process started by AuthorizationExecuteWithPrivileges with "-un" as
+// its first argument: the NAME=VALUE words behind it, for the variables the
+// relaunch passes on and no others, go into the environment.
+void AdoptRelaunchSettings(int argc, char** argv);

@@ -44,7 +44,11 @@ TEST_F(StringsTable, TenTwoOrHigherIsASentenceNamingTheSystemNeeded) {
 TEST_F(StringsTable, EveryMessageOfTheMapExtensionAndTheGateHasItsEnglishText) {
     std::vector<std::string> keys = {
         "Please select a drive greater than 128 Gigabytes in size.",
-        "The chosen drive could not be opened, so it cannot be extended."};
+        "The chosen drive could not be opened, so it cannot be extended.",
+        "Capacity Extender was not given administrator rights, which it needs for these drives. "
+        "Nothing was changed.",
+        "Capacity Extender cannot ask for administrator rights here: no polkit authority or "
+        "authentication agent answers, and there is no terminal for sudo. Nothing was changed."};
     for (const OutcomeAlert& alert : MapOutcomeAlerts()) {
         keys.push_back(alert.message);
         if (alert.secondary)

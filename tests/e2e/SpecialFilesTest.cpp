@@ -47,7 +47,7 @@ const Place kPlaces[] = {
     {"DriveIcon", Under::host,
      "System/Library/Extensions/IOStorageFamily.kext/Contents/Resources/Internal.icns"},
     {"ActionScript", Under::scratch, "script",
-     "headless: cannot read the script FILE; running without actions\n"},
+     "headless: cannot read the script FILE: not a regular file; running without actions\n"},
     {"InterfaceFile", Under::bundle, "Contents/Resources/main.nib"},
     {"StringsTable", Under::bundle, "Contents/Resources/English.lproj/Localizable.strings"},
     {"AppIcon", Under::bundle, "Contents/Resources/AppIcon.icns", "", Like::unusable},
