@@ -85,13 +85,16 @@ namespace {
 
 using Variables = std::map<std::string, std::string>;
 
-// This process's environment without the program's own variables.
+// This process's environment without the program's own variables, and
+// without the marks of pkexec and sudo: tests started through sudo must not
+// make every run act for the user who typed it.
 Variables InheritedEnvironment() {
     Variables variables;
     for (char** entry = environ; *entry; ++entry) {
         std::string text = *entry;
         size_t equals = text.find('=');
-        if (equals == std::string::npos || text.rfind("CAPEXT_", 0) == 0)
+        if (equals == std::string::npos || text.rfind("CAPEXT_", 0) == 0 ||
+            text.rfind("PKEXEC_", 0) == 0 || text.rfind("SUDO_", 0) == 0)
             continue;
         variables[text.substr(0, equals)] = text.substr(equals + 1);
     }

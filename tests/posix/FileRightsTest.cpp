@@ -1,6 +1,7 @@
 // Which paths an ordinary user controls: what root, acting for that person,
 // must then open with the person's rights only.
 #include "platform/posix/FileRights.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +61,11 @@ TEST(FileRights, APathIsThePersonsWhenAnythingOnTheWayIsTheirsOrOpenToThem) {
 }
 
 TEST(FileRights, AProcessThatActsForNobodyElseKeepsItsRightsAndCountsAsRootOnlyWhereItMay) {
-    // The test program is not started for anyone: the identity stays, and
-    // the guard changes nothing.
+    // Not started for anyone: the identity stays, and the guard changes
+    // nothing.
+    ScopedEnvironment environment;
+    for (const char* name : {"PKEXEC_UID", "SUDO_UID", "SUDO_GID"})
+        environment.Set(name, std::nullopt);
     ASSERT_TRUE(posix::ActForStartingUser());
     EXPECT_EQ(posix::StartingUser(), uid_t(-1));
     { const posix::RootFileRights rights("/"); }

@@ -357,7 +357,7 @@ TEST_F(TerminalViewTest, TheWindowIsDrawnAgainWhenTheTerminalChangesSize) {
 // cannot move its cursor — the program stays headless.
 TEST_F(TerminalViewTest, WithoutATerminalItCanDrawOnTheProgramStaysHeadless) {
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u CAPEXT_VIEW -u CAPEXT_SCRIPT "
-                          "CAPEXT_HOST=" +
+                          "-u PKEXEC_UID -u SUDO_UID -u SUDO_GID CAPEXT_HOST=" +
                           ShellQuote(Host().string()) + " " + ShellQuote(kProgram) +
                           " </dev/null 2>/dev/null";
     FILE* output = popen(command.c_str(), "r");

@@ -63,7 +63,8 @@ std::string UniqueSocketName() {
 }
 
 bool Dropped(const std::string& entry) {
-    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "TMUX=", "TMUX_PANE=", "CAPEXT_"}) {
+    for (const char* name :
+         {"DISPLAY=", "WAYLAND_DISPLAY=", "TMUX=", "TMUX_PANE=", "CAPEXT_", "PKEXEC_", "SUDO_"}) {
         if (entry.rfind(name, 0) == 0)
             return true;
     }
