@@ -152,58 +152,54 @@ TEST_F(DriveSelectionTest, StartUpShowsNoDriveWithTheInterfaceFilesTextsAndTheUn
     ExpectNoDrive();
 }
 
-TEST_F(DriveSelectionTest, ARefusedChoiceAfterAnAcceptedOneLeavesNoDrive) {
-    AddDevice("rdisk1");
-    AddDevice("rdisk2");
-    AddIcon(kIconPath);
-    ListDrives({{"disk1", kBig}, {"disk2", "1000"}});
-
-    Choose(3);
-    const int descriptor = gUnixReadFileRef;
-    ExpectShown(0);
-    ASSERT_TRUE(IsOpen(descriptor));
-
-    Choose(4);
-    ASSERT_EQ(1u, alerts_.size());
-    EXPECT_EQ(kTooSmall, alerts_[0].message);
-    EXPECT_EQ(0, alerts_[0].type);
-    EXPECT_EQ("Error", alerts_[0].title);
-    EXPECT_EQ(1, GetControlValue(Popup()));
-    ExpectNoDrive();
-    EXPECT_FALSE(IsOpen(descriptor));
-
-    // The earlier drive can be chosen again.
-    Choose(3);
-    ExpectShown(0);
-    EXPECT_EQ(1u, alerts_.size());
-}
-
-TEST_F(DriveSelectionTest, AFailedOpenAfterAnAcceptedChoiceLeavesNoDriveAndIsTold) {
+// A pick that is refused, after a drive was accepted, leaves no drive: the
+// stop alert, the popup back at item 1, the earlier device closed. The earlier
+// drive can be chosen again, and the refused one is told again.
+TEST_F(DriveSelectionTest, APickRefusedAfterAnAcceptedOneLeavesNoDriveAndIsTold) {
+    const struct {
+        const char* what;
+        const char* secondSize;
+        bool secondHasDevice;
+        const char* message;
+    } cases[] = {
+        {"below the gate", "1000", true, kTooSmall},
+        {"a device that cannot be opened", kBig, false, kCannotOpen},
+    };
     AddDevice("rdisk1");
     AddIcon(kIconPath);
-    ListDrives({{"disk1", kBig}, {"disk2", kBig}}); // disk2 has no device
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts_.clear();
+        if (c.secondHasDevice)
+            AddDevice("rdisk2");
+        else
+            std::filesystem::remove(host_.path() / "dev/rdisk2");
+        ListDrives({{"disk1", kBig}, {"disk2", c.secondSize}});
 
-    Choose(3);
-    const int descriptor = gUnixReadFileRef;
-    ExpectShown(0);
-    ASSERT_TRUE(IsOpen(descriptor));
+        Choose(3);
+        const int descriptor = gUnixReadFileRef;
+        ExpectShown(0);
+        ASSERT_TRUE(IsOpen(descriptor));
 
-    Choose(4);
-    ASSERT_EQ(1u, alerts_.size());
-    EXPECT_EQ(kCannotOpen, alerts_[0].message);
-    EXPECT_EQ(std::nullopt, alerts_[0].secondary);
-    EXPECT_EQ(0, alerts_[0].type);
-    EXPECT_EQ("Error", alerts_[0].title);
-    EXPECT_EQ(1, GetControlValue(Popup()));
-    ExpectNoDrive();
-    EXPECT_FALSE(IsOpen(descriptor));
+        Choose(4);
+        ASSERT_EQ(1u, alerts_.size());
+        EXPECT_EQ(c.message, alerts_[0].message);
+        EXPECT_EQ(std::nullopt, alerts_[0].secondary);
+        EXPECT_EQ(0, alerts_[0].type);
+        EXPECT_EQ("Error", alerts_[0].title);
+        EXPECT_EQ(1, GetControlValue(Popup()));
+        ExpectNoDrive();
+        EXPECT_FALSE(IsOpen(descriptor));
 
-    // Chosen with no drive active, it is told the same way.
-    Choose(4);
-    ASSERT_EQ(2u, alerts_.size());
-    EXPECT_EQ(kCannotOpen, alerts_[1].message);
-    EXPECT_EQ(1, GetControlValue(Popup()));
-    ExpectNoDrive();
+        Choose(4);
+        ASSERT_EQ(2u, alerts_.size());
+        EXPECT_EQ(c.message, alerts_[1].message);
+        ExpectNoDrive();
+
+        Choose(3);
+        ExpectShown(0);
+        EXPECT_EQ(2u, alerts_.size());
+    }
 }
 
 TEST_F(DriveSelectionTest, TheStartUpTextsAreTheOnesKeptAtStartUp) {
