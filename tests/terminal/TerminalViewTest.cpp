@@ -340,14 +340,16 @@ TEST_F(TerminalViewTest, TheWindowIsDrawnAgainWhenTheTerminalChangesSize) {
     };
     for (auto [columns, rows] : {std::pair{120, 40}, std::pair{80, 24}}) {
         t.Resize(columns, rows);
+        // The redraw is read once it is whole: the centred frame comes first,
+        // the controls inside it after.
         std::string screen = t.WaitFor(
             [&, columns = columns](const std::string& s) {
                 auto [left, right] = edges(s);
-                return left >= 0 && std::abs(left - (columns - 1 - right)) <= 1;
+                return left >= 0 && std::abs(left - (columns - 1 - right)) <= 1 &&
+                       Contains(s, "[ Extend ]");
             },
-            "the panel centred in " + std::to_string(columns) + " columns");
+            "the whole panel centred in " + std::to_string(columns) + " columns");
         EXPECT_TRUE(Contains(screen, "[ Choose a drive")) << screen;
-        EXPECT_TRUE(Contains(screen, "[ Extend ]")) << screen;
     }
     t.Keys({"C-q"});
     EXPECT_EQ(WaitForEnd(), 0);
