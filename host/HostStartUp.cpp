@@ -6,6 +6,7 @@
 #include "host/RegistryFile.h"
 #include "platform/iokit/Registry.h"
 #include "platform/posix/DevicePaths.h"
+#include "platform/posix/FileIO.h"
 #include "platform/posix/FileRights.h"
 
 #include <cstdio>
@@ -33,14 +34,6 @@ bool Complain(const std::string& message) {
     return false;
 }
 
-// The folder that is, or will hold, path: the nearest that exists.
-fs::path NearestExisting(fs::path path) {
-    std::error_code ec;
-    while (!path.empty() && path != path.root_path() && !fs::exists(path, ec))
-        path = path.parent_path();
-    return path;
-}
-
 // True when the person running the program cannot do with this host what the
 // program does: open its devices for reading and writing, and keep backups.
 // A host the person controls never needs root: they could point its devices
@@ -53,7 +46,7 @@ bool HostNeedsRoot(const std::string& root) {
         if (::faccessat(AT_FDCWD, device.path().c_str(), R_OK | W_OK, AT_EACCESS) != 0)
             return true;
     }
-    const fs::path backups = NearestExisting(BackupFolderFor(root + "/dev/disk"));
+    const std::string backups = posix::NearestExistingPath(BackupFolderFor(root + "/dev/disk"));
     return ::faccessat(AT_FDCWD, backups.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
 }
 

@@ -90,16 +90,10 @@ MapDamage FindMapDamage(std::span<const UInt8> image, UInt64 driveBlocks, MapEnt
     if (!IsPartitionEntry(slots[0])) {
         return Damage(MapDamageKind::noEntryAtBlock1);
     }
-    UInt32 count = 0;
-    if (entries == MapEntries::asSigned) {
-        while (count < kMapSlotCount && IsPartitionEntry(slots[count])) {
-            ++count;
-        }
-    } else {
-        count = slots[0].pmMapBlkCnt();
-        if (count < 1 || count > kMapSlotCount) {
-            return Damage(MapDamageKind::badEntryCount, count);
-        }
+    const UInt32 count =
+        entries == MapEntries::asSigned ? CountSignedSlots(slots) : slots[0].pmMapBlkCnt();
+    if (count < 1 || count > kMapSlotCount) {
+        return Damage(MapDamageKind::badEntryCount, count);
     }
 
     std::vector<Extent> extents;

@@ -18,10 +18,7 @@ UInt32 WalkCount() {
 } // namespace
 
 UInt32 UpdatePMCount() {
-    UInt32 count = 0;
-    while (count < kMapSlotCount && IsPartitionEntry(MapSlot(count + 1))) {
-        ++count;
-    }
+    const UInt32 count = CountSignedSlots(gFirstPartPtr);
     for (UInt32 j = 1; j <= count; ++j) {
         MapSlot(j).setPmMapBlkCnt(count);
     }

@@ -1,5 +1,7 @@
 #include "partition/MapImageBuilder.h"
 
+#include "platform/posix/FileIO.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <stdexcept>
@@ -11,19 +13,6 @@ namespace {
 [[noreturn]] void ThrowIOError(const std::string& what, const std::string& path) {
     throw std::system_error(errno, std::generic_category(), what + " " + path);
 }
-
-// Closes the descriptor when it goes out of scope.
-struct FileDescriptor {
-    int fd;
-    explicit FileDescriptor(int fd) : fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-};
 
 void WriteImageAt0(int fd, const MapImage& image, const std::string& path) {
     const ssize_t written = pwrite(fd, image.bytes.data(), image.bytes.size(), 0);
@@ -95,31 +84,31 @@ void CreateDiskImage(const std::string& path, UInt64 sizeInBytes, const MapImage
     if (sizeInBytes < image.bytes.size()) {
         throw std::invalid_argument("a disk image must hold at least the map area");
     }
-    FileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (file.fd < 0) {
+    posix::FileDescriptor file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!file.ok()) {
         ThrowIOError("cannot create", path);
     }
-    WriteImageAt0(file.fd, image, path);
-    if (ftruncate(file.fd, static_cast<off_t>(sizeInBytes)) != 0) {
+    WriteImageAt0(file.get(), image, path);
+    if (ftruncate(file.get(), static_cast<off_t>(sizeInBytes)) != 0) {
         ThrowIOError("cannot set the size of", path);
     }
 }
 
 void WriteMapImage(const std::string& path, const MapImage& image) {
-    FileDescriptor file(open(path.c_str(), O_WRONLY | O_CLOEXEC));
-    if (file.fd < 0) {
+    posix::FileDescriptor file(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!file.ok()) {
         ThrowIOError("cannot open", path);
     }
-    WriteImageAt0(file.fd, image, path);
+    WriteImageAt0(file.get(), image, path);
 }
 
 MapImage ReadMapImage(const std::string& path) {
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0) {
+    posix::FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.ok()) {
         ThrowIOError("cannot open", path);
     }
     MapImage image;
-    const ssize_t got = pread(file.fd, image.bytes.data(), image.bytes.size(), 0);
+    const ssize_t got = pread(file.get(), image.bytes.data(), image.bytes.size(), 0);
     if (got < 0) {
         ThrowIOError("cannot read", path);
     }

@@ -14,6 +14,14 @@ void SetTextField(UInt8* field, std::size_t width, std::string_view text) {
     field[length] = 0;
 }
 
+UInt32 CountSignedSlots(const Partition* firstSlot) {
+    UInt32 count = 0;
+    while (count < kMapSlotCount && IsPartitionEntry(firstSlot[count])) {
+        ++count;
+    }
+    return count;
+}
+
 bool PartitionIsFree(const Partition& p) {
     return p.pmParType().find("Apple_Free") != std::string_view::npos;
 }

@@ -106,6 +106,10 @@ static_assert(sizeof(Partition) == kBlockSize && alignof(Partition) == 1);
 inline bool IsPartitionEntry(const Partition& p) {
     return p.pmSig() == kPartitionEntrySignature;
 }
+// The entries of a map as its slots hold them, from slot 1 (firstSlot): the
+// signed slots before the first unsigned one, 63 at most.
+UInt32 CountSignedSlots(const Partition* firstSlot);
+
 // Substring checks on the type text: a longer name containing the word counts.
 bool PartitionIsFree(const Partition& p);
 bool PartitionIsHFS(const Partition& p);

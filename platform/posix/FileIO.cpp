@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,16 @@ off_t FileSize(int fd) {
         return info.st_size;
     }
     return ::lseek(fd, 0, SEEK_END);
+}
+
+std::string NearestExistingPath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path nearest = path;
+    while (!nearest.empty() && nearest != nearest.root_path() &&
+           !std::filesystem::exists(nearest, error)) {
+        nearest = nearest.parent_path();
+    }
+    return nearest.string();
 }
 
 bool FlushFolder(const std::string& folder) {

@@ -34,6 +34,10 @@ bool ReadAll(int fd, std::span<UInt8> bytes, off_t offset);
 // errno set on failure.
 off_t FileSize(int fd);
 
+// path itself when it exists (links followed), otherwise the nearest folder
+// above it that does: where something not made yet would be made.
+std::string NearestExistingPath(const std::string& path);
+
 // Flushes the folder's entries (new names, renames) to stable storage.
 bool FlushFolder(const std::string& folder);
 

@@ -1,5 +1,7 @@
 #include "platform/posix/FileRights.h"
 
+#include "platform/posix/FileIO.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -97,16 +99,8 @@ bool AnyPrefixControlledBy(const fs::path& path, uid_t uid) {
 // The real path of path, or of the nearest folder above it that exists.
 fs::path ResolvedPath(const fs::path& path) {
     std::error_code error;
-    for (fs::path p = path; !p.empty(); p = p.parent_path()) {
-        fs::path resolved = fs::canonical(p, error);
-        if (!error) {
-            return resolved;
-        }
-        if (p == p.root_path()) {
-            break;
-        }
-    }
-    return fs::path("/");
+    fs::path resolved = fs::canonical(NearestExistingPath(path.string()), error);
+    return error ? fs::path("/") : resolved;
 }
 
 } // namespace
