@@ -77,6 +77,13 @@ class MapHandOff : public MapBufferTest {
         }
     }
 
+    // Hands over the image in the buffer, as made from the same bytes.
+    HandOffReport HandOver() {
+        HandOffReport report;
+        HandOverMapImage(driver, reinterpret_cast<const UInt8*>(gFullPartMapPtr), &report);
+        return report;
+    }
+
     struct Set {
         std::string key;
         std::vector<UInt8> bytes;
@@ -111,8 +118,7 @@ TEST_F(MapHandOff, TheDriverLearnsTheMapReadAndThenGetsExactlyThe32KBImage) {
 
 TEST_F(MapHandOff, AnExpectationTheDriverRefusesEndsTheHandOffWithNothingAskedToBeWritten) {
     expectedAnswer = kIOReturnUnsupported;
-    HandOffReport report;
-    HandOverMapImage(driver, reinterpret_cast<const UInt8*>(gFullPartMapPtr), &report);
+    const HandOffReport report = HandOver();
     EXPECT_EQ(report.status, kIOReturnUnsupported);
     EXPECT_EQ(report.aftermath, RefusalAftermath::unchanged);
     EXPECT_EQ(sets.size(), 1u);
@@ -143,8 +149,7 @@ TEST_F(MapHandOff, ARefusalIsPassedOnOnceWithWhatTheDriverSaysBecameOfTheDrive) 
         SCOPED_TRACE(c.state ? c.state : "no state");
         sets.clear();
         SetResult(c.state, c.mapChanged, c.backup);
-        HandOffReport report;
-        HandOverMapImage(driver, reinterpret_cast<const UInt8*>(gFullPartMapPtr), &report);
+        const HandOffReport report = HandOver();
         EXPECT_EQ(report.status, kIOReturnIOError);
         EXPECT_EQ(sets.size(), 2u);
         EXPECT_EQ(report.aftermath, c.aftermath);
@@ -154,8 +159,7 @@ TEST_F(MapHandOff, ARefusalIsPassedOnOnceWithWhatTheDriverSaysBecameOfTheDrive) 
 
 TEST_F(MapHandOff, ADriverThatLeavesNoResultHasNotSaidWhatBecameOfTheDrive) {
     replaceAnswer = kIOReturnNotPermitted;
-    HandOffReport report;
-    HandOverMapImage(driver, reinterpret_cast<const UInt8*>(gFullPartMapPtr), &report);
+    const HandOffReport report = HandOver();
     EXPECT_EQ(report.status, kIOReturnNotPermitted);
     EXPECT_EQ(report.aftermath, RefusalAftermath::notReported);
 }
