@@ -1,6 +1,8 @@
 #include "host/DemoHost.h"
 
 #include "host/DriveIcons.h"
+#include "host/DriverStandIn.h"
+#include "host/RegistryShapes.h"
 #include "host/RegistryTree.h"
 #include "partition/MapImageBuilder.h"
 
@@ -21,44 +23,7 @@ namespace {
 // The plane is written as nested RegistryTree expressions.
 using namespace tree;
 
-// The class chain every service ends in.
-std::vector<std::string> Supers(std::initializer_list<const char*> nearest) {
-    std::vector<std::string> chain(nearest.begin(), nearest.end());
-    for (const char* base : {"IOService", "IORegistryEntry", "OSObject"})
-        chain.push_back(base);
-    return chain;
-}
-
-constexpr const char* kDriverClass = "com_Varnholme_ATA6BlockStorageDriver";
-constexpr const char* kBridgeDriverClass = "com_Varnholme_ATA6BridgeStorageDriver";
-constexpr const char* kDriverBundle = "com.Varnholme.driver.ATA6";
-
-struct IconFile {
-    const char* bundle;
-    const char* file;
-    DriveIconKind kind;
-};
-const IconFile kInternalIcon{"com.apple.iokit.IOStorageFamily", "Internal.icns",
-                             DriveIconKind::Internal};
-const IconFile kFireWireIcon{"com.apple.iokit.IOSCSIArchitectureModelFamily", "FireWireHD.icns",
-                             DriveIconKind::FireWire};
-const IconFile kUSBIcon{"com.apple.iokit.IOSCSIArchitectureModelFamily", "USBHD.icns",
-                        DriveIconKind::USB};
-// The maker ships its own icon, in its own kext.
-const IconFile kSCSIIcon{kDriverBundle, "SCSIHD.icns", DriveIconKind::SCSI};
-
-Value MediaIcon(const IconFile& icon) {
-    return Dict(
-        {{"CFBundleIdentifier", Str(icon.bundle)}, {"IOBundleResourceFile", Str(icon.file)}});
-}
-
-// Where a media icon lies in the host, by the icon path rule of the program.
-std::string IconPath(const IconFile& icon) {
-    std::string bundle = icon.bundle;
-    const std::string prefix = "com.apple.iokit.";
-    std::string extension = bundle.rfind(prefix, 0) == 0 ? bundle.substr(prefix.size()) : bundle;
-    return "System/Library/Extensions/" + extension + ".kext/Contents/Resources/" + icon.file;
-}
+using namespace shapes;
 
 struct DemoDrive {
     std::string bsdName; // "disk1"
@@ -111,34 +76,8 @@ Value WholeMedia(const DemoDrive& drive, const IconFile* icon = nullptr) {
                         {{"Content Mask", Str("Apple_partition_scheme")}}, partitions)});
 }
 
-Value Driver(const char* className, const DemoDrive& drive, const IconFile* mediaIcon = nullptr) {
-    std::vector<std::string> supers =
-        className == std::string(kDriverClass)
-            ? Supers({"IOBlockStorageDriver", "IOStorage"})
-            : Supers({kDriverClass, "IOBlockStorageDriver", "IOStorage"});
-    return Entry(className, className, supers,
-                 {{"IOClass", Str(className)},
-                  {"CFBundleIdentifier", Str(kDriverBundle)},
-                  {"IOProviderClass", Str("IOService")}},
-                 {WholeMedia(drive, mediaIcon)});
-}
-
-Value DeviceCharacteristics(const std::string& vendor, const std::string& product,
-                            const std::string& revision) {
-    return Dict({{"Vendor Name", Str(vendor)},
-                 {"Product Name", Str(product)},
-                 {"Product Revision Level", Str(revision)}});
-}
-
-Value Protocol(const std::string& interconnect, const std::string& location, Properties more = {}) {
-    Properties properties{{"Physical Interconnect", Str(interconnect)},
-                          {"Physical Interconnect Location", Str(location)}};
-    properties.insert(properties.end(), more.begin(), more.end());
-    return Dict(properties);
-}
-
 // A drive on one of the maker's ATA-6 channels.
-Value ATADrive(int unit, const DemoDrive& drive, const char* driverClass = kDriverClass,
+Value ATADrive(int unit, const DemoDrive& drive, const char* driverClass = kDriverClassName,
                const char* vendor = "TARNWICK") {
     return Entry("ATADeviceNub", "ATADeviceNub", Supers({"IOATADevice"}),
                  {{"unit number", Int32(unit)},
@@ -146,7 +85,7 @@ Value ATADrive(int unit, const DemoDrive& drive, const char* driverClass = kDriv
                   {"Protocol Characteristics", Protocol("ATA", "Internal")},
                   {"Device Characteristics", DeviceCharacteristics(vendor, drive.product, "1.02")},
                   {"IOMediaIcon", MediaIcon(kInternalIcon)}},
-                 {Driver(driverClass, drive)});
+                 {Driver(driverClass, WholeMedia(drive))});
 }
 
 Value ATAChannel(UInt8 bus, const std::string& controllerClass, const std::vector<Value>& units) {
@@ -235,26 +174,26 @@ Value DemoRegistry(const std::vector<DemoDrive>& d) {
                              {Entry("IOATABlockStorageDriver", "IOATABlockStorageDriver",
                                     Supers({"IOBlockStorageDriver", "IOStorage"}), {},
                                     {WholeMedia(builtIn)})})})}),
-         Entry(
-             "IOPCIDevice", "firewire", Supers({}), {},
-             {Entry(
-                 "AppleFWOHCI", "AppleFWOHCI", Supers({"IOFireWireController"}), {},
-                 {Entry(
-                     "IOFireWireDevice", "node@30650001a2b3c4", Supers({"IOFireWireNub"}),
-                     {{"GUID", Int64(0x0030650001A2B3C4ll)},
-                      {"FireWire Product Name", Str("Halvard FW300")}},
-                     {Entry(
-                         "IOFireWireSBP2Target", "IOFireWireSBP2Target", Supers({}), {},
-                         {Entry(
-                             "IOFireWireSerialBusProtocolTransport",
-                             "IOFireWireSerialBusProtocolTransport",
-                             Supers({"IOSCSIProtocolServices"}),
-                             {{"Protocol Characteristics", Protocol("FireWire", "External")}},
-                             {Entry("IOSCSIPeripheralDeviceType00", "IOSCSIPeripheralDeviceType00",
-                                    Supers({"IOSCSIBlockCommandsDevice"}),
-                                    {{"Device Characteristics",
-                                      DeviceCharacteristics("Halvard", d[5].product, "0100")}},
-                                    {Driver(kBridgeDriverClass, d[5], &kFireWireIcon)})})})})})}),
+         Entry("IOPCIDevice", "firewire", Supers({}), {},
+               {Entry(
+                   "AppleFWOHCI", "AppleFWOHCI", Supers({"IOFireWireController"}), {},
+                   {Entry(
+                       "IOFireWireDevice", "node@30650001a2b3c4", Supers({"IOFireWireNub"}),
+                       {{"GUID", Int64(0x0030650001A2B3C4ll)},
+                        {"FireWire Product Name", Str("Halvard FW300")}},
+                       {Entry(
+                           "IOFireWireSBP2Target", "IOFireWireSBP2Target", Supers({}), {},
+                           {Entry("IOFireWireSerialBusProtocolTransport",
+                                  "IOFireWireSerialBusProtocolTransport",
+                                  Supers({"IOSCSIProtocolServices"}),
+                                  {{"Protocol Characteristics", Protocol("FireWire", "External")}},
+                                  {Entry("IOSCSIPeripheralDeviceType00",
+                                         "IOSCSIPeripheralDeviceType00",
+                                         Supers({"IOSCSIBlockCommandsDevice"}),
+                                         {{"Device Characteristics",
+                                           DeviceCharacteristics("Halvard", d[5].product, "0100")}},
+                                         {Driver(kBridgeDriverClass,
+                                                 WholeMedia(d[5], &kFireWireIcon))})})})})})}),
          Entry(
              "IOPCIDevice", "usb", Supers({}), {},
              {Entry(
@@ -262,23 +201,24 @@ Value DemoRegistry(const std::vector<DemoDrive>& d) {
                  {Entry(
                      "IOUSBDevice", "Pocket 200", Supers({"IOUSBNub"}),
                      {{"locationID", Int32(0x1A100000)}, {"USB Product Name", Str("Pocket 200")}},
-                     {Entry("IOUSBInterface", "IOUSBInterface", Supers({"IOUSBNub"}), {},
-                            {Entry("IOUSBMassStorageClass", "IOUSBMassStorageClass",
-                                   Supers({"IOSCSIProtocolServices"}),
-                                   {{"Protocol Characteristics", Protocol("USB", "External")}},
-                                   {Entry("IOSCSIPeripheralDeviceType00",
-                                          "IOSCSIPeripheralDeviceType00",
-                                          Supers({"IOSCSIBlockCommandsDevice"}),
-                                          {{"Device Characteristics",
-                                            DeviceCharacteristics("Halvard", d[6].product, "1.00")},
-                                           {"IOMediaIcon", MediaIcon(kUSBIcon)}},
-                                          {Driver(kBridgeDriverClass, d[6])})})})})})})});
+                     {Entry(
+                         "IOUSBInterface", "IOUSBInterface", Supers({"IOUSBNub"}), {},
+                         {Entry(
+                             "IOUSBMassStorageClass", "IOUSBMassStorageClass",
+                             Supers({"IOSCSIProtocolServices"}),
+                             {{"Protocol Characteristics", Protocol("USB", "External")}},
+                             {Entry("IOSCSIPeripheralDeviceType00", "IOSCSIPeripheralDeviceType00",
+                                    Supers({"IOSCSIBlockCommandsDevice"}),
+                                    {{"Device Characteristics",
+                                      DeviceCharacteristics("Halvard", d[6].product, "1.00")},
+                                     {"IOMediaIcon", MediaIcon(kUSBIcon)}},
+                                    {Driver(kBridgeDriverClass, WholeMedia(d[6]))})})})})})})});
 
     Value cardBus = Entry(
         "AppleMacRiscPCI", "pci", Supers({"IOPCIBridge"}), {},
         {ATAChannel(1, "com_Varnholme_ATA6Controller", {ATADrive(0, d[0]), ATADrive(1, d[1])}),
          ATAChannel(2, "com_Varnholme_ATA6Controller",
-                    {ATADrive(0, d[2], kDriverClass, "OSLUND"), ATADrive(1, d[3])}),
+                    {ATADrive(0, d[2], kDriverClassName, "OSLUND"), ATADrive(1, d[3])}),
          Entry("IOPCIDevice", "pci-scsi", Supers({}), {},
                {Entry("com_Kestral_SCSIController", "com_Kestral_SCSIController",
                       Supers({"IOSCSIParallelInterfaceController"}), {},
@@ -293,7 +233,7 @@ Value DemoRegistry(const std::vector<DemoDrive>& d) {
                                     {{"Device Characteristics",
                                       DeviceCharacteristics("KESTRAL", d[4].product, "0004")},
                                      {"IOMediaIcon", MediaIcon(kSCSIIcon)}},
-                                    {Driver(kBridgeDriverClass, d[4])})})})})});
+                                    {Driver(kBridgeDriverClass, WholeMedia(d[4]))})})})})});
 
     return Entry(
         "IORegistryEntry", "Root", {"OSObject"}, {},
@@ -303,19 +243,12 @@ Value DemoRegistry(const std::vector<DemoDrive>& d) {
                       {cardBus, internalBus})})});
 }
 
-Value SystemVersion() {
-    return Dict({{"ProductName", Str("Mac OS X")},
-                 {"ProductVersion", Str("10.3.9")},
-                 {"ProductBuildVersion", Str("7W98")}});
-}
-
 // Everything of the demo host, written into dir.
 bool Populate(const fs::path& dir, std::string* error) {
     std::vector<DemoDrive> drives = DemoDrives();
     for (const char* sub : {"System/Library/CoreServices", "dev", "disks", "var/backups"})
         fs::create_directories(dir / sub);
-    if (!WriteTree(SystemVersion(), dir / "System/Library/CoreServices/SystemVersion.plist",
-                   error) ||
+    if (!WriteTree(SystemVersion(), dir / kSystemVersionPath, error) ||
         !WriteTree(DemoRegistry(drives), dir / "registry.plist", error))
         return false;
     for (const DemoDrive& drive : drives) {
@@ -324,13 +257,7 @@ bool Populate(const fs::path& dir, std::string* error) {
         fs::create_symlink("../" + image, dir / "dev" / drive.bsdName);
         fs::create_symlink("../" + image, dir / "dev" / ("r" + drive.bsdName));
     }
-    for (const IconFile* icon : {&kInternalIcon, &kFireWireIcon, &kUSBIcon, &kSCSIIcon}) {
-        fs::path path = dir / IconPath(*icon);
-        fs::create_directories(path.parent_path());
-        if (!WriteDriveIconFile(icon->kind, path.string(), error))
-            return false;
-    }
-    return true;
+    return WriteIconFiles(dir, {&kInternalIcon, &kFireWireIcon, &kUSBIcon, &kSCSIIcon}, error);
 }
 
 } // namespace

@@ -34,6 +34,11 @@ Style StyleFor(DriveIconKind kind) {
                 {0.52f, 0.55f, 0.60f},
                 {0.25f, 0.42f, 0.70f},
                 {0.30f, 0.90f, 0.35f}};
+    case DriveIconKind::External:
+        return {{0.45f, 0.47f, 0.52f},
+                {0.20f, 0.22f, 0.26f},
+                {0.70f, 0.85f, 0.95f},
+                {0.30f, 0.90f, 0.35f}};
     case DriveIconKind::FireWire:
         return {{0.98f, 0.80f, 0.45f},
                 {0.85f, 0.50f, 0.15f},

@@ -1,4 +1,4 @@
-// Media icons of the demo host's drives, drawn here (no artwork is copied)
+// Media icons of the hosts' drives, drawn here (no artwork is copied)
 // and written as .icns files with 32 and 128 pixel images and their masks.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 namespace host {
 
-enum class DriveIconKind { Internal, FireWire, USB, SCSI };
+enum class DriveIconKind { Internal, External, FireWire, USB, SCSI };
 
 // An RGBA picture of a drive, size by size pixels, rows from the top, not
 // premultiplied.

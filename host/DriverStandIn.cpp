@@ -7,6 +7,7 @@
 #include "platform/posix/DevicePaths.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +26,12 @@ std::span<const UInt8> MapAreaBytes(CFTypeRef value) {
         return {};
     auto data = static_cast<CFDataRef>(value);
     return {CFDataGetBytePtr(data), size_t(CFDataGetLength(data))};
+}
+
+// Where the maps the driver replaces are kept, as the host set it.
+std::string& BackupFolder() {
+    static auto* folder = new std::string;
+    return *folder;
 }
 
 // The map area each entry's next image was made from, as the program set it.
@@ -59,6 +66,9 @@ IOReturn Answer(iokit::Entry& entry, const MapReplacement& outcome) {
     cf::Owned<CFStringRef> backup(cf::CreateString(outcome.backupPath));
     if (!outcome.backupPath.empty() && backup)
         CFDictionarySetValue(result.get(), CFSTR(kResultBackupPathKey), backup.get());
+    cf::Owned<CFStringRef> reason(cf::CreateString(outcome.problem));
+    if (outcome.diskNotReady && reason)
+        CFDictionarySetValue(result.get(), CFSTR(kResultReasonKey), reason.get());
     entry.SetProperty(CFSTR(kReplacePartitionMapResultKey), result.get());
 
     if (outcome.status != kIOReturnSuccess) {
@@ -67,6 +77,9 @@ IOReturn Answer(iokit::Entry& entry, const MapReplacement& outcome) {
             why += " (the previous map is kept in " + outcome.backupPath + ")";
         std::fprintf(stderr, "%s: refused \"" kReplacePartitionMapKey "\": %s\n", kDriverClassName,
                      why.c_str());
+    } else if (!outcome.notice.empty()) {
+        std::fprintf(stderr, "%s: %s; the new volume appears once the disk is attached again\n",
+                     kDriverClassName, outcome.notice.c_str());
     }
     return outcome.status;
 }
@@ -124,7 +137,14 @@ IOReturn ReplacePartitionMap(iokit::Entry& entry, CFTypeRef value) {
     std::string device = posix::ResolveHostPath(("/dev/" + name).c_str());
     if (device.empty())
         return Refuse(entry, kIOReturnNoDevice, "no host folder is set");
-    return Answer(entry, ReplaceMapArea(device, name, MapAreaBytes(value), expected));
+    // A node that leads to a disk outside the host (a host made from real
+    // disks) is named by the disk itself, as every message must name it.
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(device, error);
+    if (!error && target.is_absolute())
+        device = target.string();
+    return Answer(entry,
+                  ReplaceMapArea(device, name, MapAreaBytes(value), expected, BackupFolder()));
 }
 
 } // namespace
@@ -142,7 +162,8 @@ IOReturn DriverSetProperty(iokit::Entry& entry, CFStringRef key, CFTypeRef value
     return kIOReturnUnsupported;
 }
 
-void InstallDriverStandIn() {
+void InstallDriverStandIn(const std::string& backupFolder) {
+    BackupFolder() = backupFolder;
     iokit::SetPropertyHandler(kDriverClassName, DriverSetProperty);
 }
 

@@ -4,7 +4,7 @@
 // made from, kept for that image. "ReplacePartitionMap": a 32 KB map image
 // that, once checked, replaces blocks 0 to 63 of the drive's device
 // <host>/dev/<BSD name>, all or nothing, while the device still holds the
-// expected map, after the previous ones are kept in <host>/var/backups/; the
+// expected map, after the previous ones are kept in the host's backup folder; the
 // driver then sets "ReplacePartitionMapResult" on the entry to say what
 // became of the drive. An integer property "ReplacePartitionMapRefusal" on the
 // driver's entry makes it refuse every image with that status.
@@ -19,7 +19,8 @@ inline constexpr const char* kDriverClassName = "com_Varnholme_ATA6BlockStorageD
 // The driver's answer to setting key to value on entry.
 IOReturn DriverSetProperty(iokit::Entry& entry, CFStringRef key, CFTypeRef value);
 
-// Makes the driver serve every entry of its class from now on.
-void InstallDriverStandIn();
+// Makes the driver serve every entry of its class from now on, keeping the
+// maps it replaces in backupFolder.
+void InstallDriverStandIn(const std::string& backupFolder);
 
 } // namespace host

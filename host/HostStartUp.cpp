@@ -1,6 +1,7 @@
 #include "host/HostStartUp.h"
 
 #include "host/DemoHost.h"
+#include "host/DiskHost.h"
 #include "host/DriverStandIn.h"
 #include "host/MapBackups.h"
 #include "host/RegistryFile.h"
@@ -13,8 +14,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace host {
 
@@ -50,6 +53,146 @@ bool HostNeedsRoot(const std::string& root) {
     return ::faccessat(AT_FDCWD, backups.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
 }
 
+// Makes the folder the process's host is loaded from its root, the host's
+// dev/ the root of device paths, and loads its registry. The driver keeps its
+// copies of replaced maps in backupFolder.
+bool EnterHostFolder(const std::string& folder, bool needsRoot, const std::string& backupFolder) {
+    std::error_code ec;
+    // The real path: whether the host needs root, and whose rights open its
+    // devices, depend on where it really is, not on the links that lead there.
+    fs::path root = fs::canonical(folder, ec);
+    if (ec || ::chdir(root.c_str()) != 0)
+        return Complain("cannot enter the host folder " + folder);
+    std::string rootText = root.string();
+    while (rootText.size() > 1 && rootText.back() == '/')
+        rootText.pop_back();
+    posix::SetHostRoot(rootText);
+    posix::SetHostNeedsRoot(needsRoot);
+
+    std::string error;
+    auto plane = LoadRegistryFile(rootText + "/registry.plist", &error);
+    if (!plane)
+        Complain(error);
+    iokit::SetRegistryRoot(plane);
+    InstallDriverStandIn(backupFolder.empty() ? BackupFolderFor(rootText + "/dev/disk")
+                                              : backupFolder);
+    return true;
+}
+
+// The disk host's folder of this run, removed when the program ends.
+std::string& MadeHostFolder() {
+    static auto* folder = new std::string;
+    return *folder;
+}
+
+void RemoveMadeHostFolder() {
+    const posix::RootFileRights rights(MadeHostFolder());
+    std::error_code ignored;
+    fs::remove_all(MadeHostFolder(), ignored);
+}
+
+// A new, empty folder for this run's disk host: for root under /run, where
+// only root can write (the folder is readable by all, since the files of a
+// process acting for a person are read with that person's rights); for
+// anyone else in their runtime folder. Empty, after a line on standard error,
+// when none can be made.
+std::string MakeDiskHostFolder() {
+    std::string base;
+    if (::geteuid() == 0) {
+        base = "/run/capacity-extender";
+        const posix::RootFileRights rights(base);
+        ::mkdir(base.c_str(), 0755);
+        struct stat st {};
+        if (::lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 ||
+            (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            Complain(base + " is not a folder that only root can change");
+            return {};
+        }
+    } else {
+        base = Environment("XDG_RUNTIME_DIR");
+        std::error_code ec;
+        if (base.empty() || !fs::is_directory(base, ec))
+            base = fs::temp_directory_path(ec).string();
+    }
+    std::string folder = base + "/host-XXXXXX";
+    const posix::RootFileRights rights(base);
+    if (!::mkdtemp(folder.data()) || ::chmod(folder.c_str(), 0755) != 0) {
+        Complain(posix::SystemError("cannot make a host folder in " + base));
+        return {};
+    }
+    MadeHostFolder() = folder;
+    std::atexit(RemoveMadeHostFolder);
+    return folder;
+}
+
+// Where the driver keeps the maps it replaces on real disks: for root, a
+// persistent folder of root's; for anyone else, their own state folder.
+std::string DiskBackupFolder() {
+    if (::geteuid() == 0)
+        return kSystemBackupFolder;
+    std::string state = Environment("XDG_STATE_HOME");
+    if (state.empty() && !Environment("HOME").empty())
+        state = Environment("HOME") + "/.local/state";
+    return state.empty() ? std::string() : state + "/capacity-extender/backups";
+}
+
+std::vector<std::string> SplitPaths(const std::string& list) {
+    std::vector<std::string> paths;
+    size_t begin = 0;
+    while (begin <= list.size()) {
+        size_t end = list.find(':', begin);
+        if (end == std::string::npos)
+            end = list.size();
+        paths.push_back(list.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return paths;
+}
+
+// A host of real disks: this machine's mapped disks (system), or the named
+// ones. A process that cannot read and write every disk it would serve
+// serves none and says that it needs root; the relaunched root process
+// serves them all.
+bool EnterDiskHost(bool system) {
+    std::vector<std::string> paths;
+    std::vector<Disk> disks;
+    if (!system) {
+        std::string problem;
+        if (!DescribeDisks(SplitPaths(Environment("CAPEXT_DISKS")), &disks, &problem))
+            return Complain(problem);
+        // The relaunched process starts in another folder: it is told the
+        // disks by their absolute paths.
+        std::string absolute;
+        for (const Disk& disk : disks) {
+            paths.push_back(disk.path);
+            absolute += (absolute.empty() ? "" : ":") + disk.path;
+        }
+        ::setenv("CAPEXT_DISKS", absolute.c_str(), 1);
+    } else {
+        paths = WholeDiskPaths();
+    }
+    bool needsRoot = false;
+    for (const std::string& path : paths) {
+        if (::geteuid() != 0 && ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+            needsRoot = true;
+    }
+    if (needsRoot)
+        disks.clear();
+    else if (system)
+        disks = FindMappedDisks();
+
+    const std::string folder = MakeDiskHostFolder();
+    if (folder.empty())
+        return false;
+    std::string error;
+    {
+        const posix::RootFileRights rights(folder);
+        if (!PopulateDiskHost(folder, disks, &error))
+            return Complain("cannot make the host in " + folder + ": " + error);
+    }
+    return EnterHostFolder(folder, needsRoot, DiskBackupFolder());
+}
+
 } // namespace
 
 std::string HostFolderPath() {
@@ -68,6 +211,10 @@ std::string HostFolderPath() {
 
 bool EnterSimulatedHost() {
     iokit::SetRegistryRoot(nullptr);
+    if (!Environment("CAPEXT_DISKS").empty())
+        return EnterDiskHost(false);
+    if (Environment("CAPEXT_HOST") == kSystemHost)
+        return EnterDiskHost(true);
     std::string folder = HostFolderPath();
     if (folder.empty())
         return Complain("no host folder: neither CAPEXT_HOST nor HOME is set");
@@ -83,24 +230,13 @@ bool EnterSimulatedHost() {
     }
     if (!fs::is_directory(folder, ec))
         return Complain("the host folder " + folder + " does not exist");
-    // The real path: whether the host needs root, and whose rights open its
-    // devices, depend on where it really is, not on the links that lead there.
     fs::path root = fs::canonical(folder, ec);
-    if (ec || ::chdir(root.c_str()) != 0)
+    if (ec)
         return Complain("cannot enter the host folder " + folder);
-    std::string rootText = root.string();
-    while (rootText.size() > 1 && rootText.back() == '/')
-        rootText.pop_back();
-    posix::SetHostRoot(rootText);
-    posix::SetHostNeedsRoot(HostNeedsRoot(rootText));
-
-    std::string error;
-    auto plane = LoadRegistryFile(rootText + "/registry.plist", &error);
-    if (!plane)
-        Complain(error);
-    iokit::SetRegistryRoot(plane);
-    InstallDriverStandIn();
-    return true;
+    // The relaunched process is told the folder itself: a relative name, or
+    // none (the demo host), would lead elsewhere from where it starts.
+    ::setenv("CAPEXT_HOST", root.c_str(), 1);
+    return EnterHostFolder(root.string(), HostNeedsRoot(root.string()), {});
 }
 
 } // namespace host

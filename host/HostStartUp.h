@@ -6,17 +6,22 @@
 
 namespace host {
 
+// The value of CAPEXT_HOST that serves this machine's own drives.
+inline constexpr const char* kSystemHost = "system";
+
 // The host folder: CAPEXT_HOST when it is set, otherwise the demo host in
 // ${XDG_DATA_HOME:-$HOME/.local/share}/CapacityExtender/demo-host.
 std::string HostFolderPath();
 
-// Chooses the host folder (making the demo host on first use), makes it the
-// current directory and the root of device paths, tells whether the person
-// running the program needs root's rights for its devices, loads its registry.plist
-// into the I/O Registry and lets the driver stand-in serve the maker's
-// driver objects. A registry file that cannot be loaded leaves the registry
-// empty (no drive is listed) after one line on standard error. False, after
-// one line on standard error, when there is no usable host folder at all.
+// Chooses the host (with CAPEXT_DISKS the named disks, with CAPEXT_HOST=system
+// this machine's drives that hold an Apple Partition Map, each made into a
+// host folder of this run; otherwise a host folder, making the demo host on
+// first use), makes its folder the current directory and the root of device
+// paths, tells whether the person running the program needs root's rights
+// for its devices, loads its registry.plist into the I/O Registry and lets
+// the driver stand-in serve the maker's driver objects. A registry file that cannot be loaded
+// leaves the registry empty (no drive is listed) after one line on standard error. False, after one
+// line on standard error, when there is no usable host folder at all.
 bool EnterSimulatedHost();
 
 } // namespace host

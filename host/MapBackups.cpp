@@ -103,6 +103,9 @@ std::string PlaceBackup(const std::string& base, const std::string& sidecarTemp,
 
 std::string BackupFolderFor(const std::string& devicePath) {
     const fs::path folder = fs::path(devicePath).parent_path();
+    if (folder.lexically_normal() == "/dev") {
+        return kSystemBackupFolder;
+    }
     if (folder.filename() == "dev") {
         return (folder.parent_path() / "var" / "backups").string();
     }
@@ -115,7 +118,11 @@ std::string WriteMapBackup(const std::string& folder, const DriveIdentity& drive
     // then the files are root's own, readable by root alone.
     const posix::RootFileRights rights(folder);
     std::error_code error;
-    fs::create_directories(folder, error);
+    // A folder made here is its owner's alone: what a disk held is nobody
+    // else's business.
+    if (fs::create_directories(folder, error)) {
+        fs::permissions(folder, fs::perms::owner_all, error);
+    }
     if (error) {
         *problem = "cannot make the backup folder " + folder + ": " + error.message();
         return {};

@@ -17,9 +17,14 @@ struct DriveIdentity {
     UInt64 blockCount;   // the device's size in 512-byte blocks
 };
 
-// Where the copies of a device's maps go: for a device in a folder named
-// "dev" (a host's dev/, or this machine's /dev) the folder var/backups beside
-// that one; otherwise the folder that holds the device file.
+// Where the copies of this machine's own disks' maps are kept, readable by
+// root alone, across restarts.
+inline constexpr const char* kSystemBackupFolder = "/var/lib/capacity-extender/backups";
+
+// Where the copies of a device's maps go: for a device of this machine's
+// /dev, kSystemBackupFolder; for one in a host's dev/ folder, the folder
+// var/backups beside that one; otherwise the folder that holds the device
+// file.
 std::string BackupFolderFor(const std::string& devicePath);
 
 // Keeps mapArea as "<name>-<blocks>-blocks-<UTC time>.apm" in folder (made

@@ -2,6 +2,7 @@
 
 #include "partition/MapCheck.h"
 #include "partition/MapRecords.h"
+#include "platform/posix/BlockDevices.h"
 #include "platform/posix/CheckedFiles.h"
 #include "platform/posix/DeviceLocks.h"
 #include "platform/posix/FileIO.h"
@@ -11,7 +12,9 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace host {
 
@@ -24,24 +27,98 @@ bool Same(std::span<const UInt8> a, std::span<const UInt8> b) {
 }
 
 // Writes bytes over the map area, flushes them, and reads them back from the
-// device rather than from the cache where the kernel allows it. Empty when
-// the device holds them; what failed otherwise.
-std::string WriteAndConfirm(int fd, std::span<const UInt8> bytes, const std::string& devicePath) {
+// disk itself: past the kernel's cache on a block device, and past it where
+// the kernel allows on a disk image. Empty when the device holds them; what
+// failed otherwise.
+std::string WriteAndConfirm(int fd, bool blockDevice, std::span<const UInt8> bytes,
+                            const std::string& devicePath) {
     if (!posix::WriteAll(fd, bytes, 0)) {
         return posix::SystemError("cannot write " + devicePath);
     }
-    if (::fsync(fd) != 0) {
+    const bool flushed = blockDevice ? posix::FlushBlockDevice(fd) : ::fsync(fd) == 0;
+    if (!flushed) {
         return posix::SystemError("cannot flush " + devicePath);
     }
-    ::posix_fadvise(fd, 0, off_t(bytes.size()), POSIX_FADV_DONTNEED);
     MapArea written{};
-    if (!posix::ReadAll(fd, written, 0)) {
+    bool read = false;
+    if (blockDevice) {
+        const posix::RootFileRights rights(devicePath);
+        read = posix::ReadFromDisk(fd, written);
+    } else {
+        ::posix_fadvise(fd, 0, off_t(bytes.size()), POSIX_FADV_DONTNEED);
+        read = posix::ReadAll(fd, written, 0);
+    }
+    if (!read) {
         return posix::SystemError("cannot read back " + devicePath);
     }
     if (!Same(written, bytes)) {
         return devicePath + " does not read back what was written";
     }
     return {};
+}
+
+IOReturn ObstacleStatus(posix::BlockDeviceObstacle obstacle) {
+    switch (obstacle) {
+    case posix::BlockDeviceObstacle::readOnly:
+        return kIOReturnNotWritable;
+    case posix::BlockDeviceObstacle::blockSize:
+        return kIOReturnUnsupported;
+    case posix::BlockDeviceObstacle::inUse:
+        return kIOReturnBusy;
+    case posix::BlockDeviceObstacle::none:
+    case posix::BlockDeviceObstacle::unknown:
+        break;
+    }
+    return kIOReturnIOError;
+}
+
+// Opens the device for writing: first to look at it, so that a block device
+// that must not be written is refused before it is opened for writing, then
+// for writing, a block device exclusively, so that no file system mounts it
+// and no other partitioning tool claims it while the map changes.
+// On failure *status and *problem say why, *notReady tells whether the disk
+// itself stands in the way, and the descriptor is not open.
+posix::FileDescriptor OpenForWriting(const std::string& devicePath, bool* blockDevice,
+                                     IOReturn* status, std::string* problem, bool* notReady) {
+    const posix::RootFileRights rights(devicePath);
+    auto fail = [&](IOReturn failure, std::string why) {
+        *status = failure;
+        *problem = std::move(why);
+        return posix::FileDescriptor();
+    };
+    const posix::FileDescriptor look(posix::OpenChecked(devicePath.c_str(), O_RDONLY,
+                                                        posix::FileKind::regularFileOrBlockDevice));
+    struct stat looked {};
+    if (!look.ok() || ::fstat(look.get(), &looked) != 0) {
+        return fail(kIOReturnNoDevice, posix::SystemError("cannot open " + devicePath));
+    }
+    *blockDevice = S_ISBLK(looked.st_mode);
+    if (*blockDevice) {
+        std::string why;
+        const posix::BlockDeviceObstacle obstacle =
+            posix::FindBlockDeviceObstacle(look.get(), devicePath, &why);
+        if (obstacle != posix::BlockDeviceObstacle::none) {
+            *notReady = obstacle != posix::BlockDeviceObstacle::unknown;
+            return fail(ObstacleStatus(obstacle), why);
+        }
+    }
+    posix::FileDescriptor device(posix::OpenChecked(devicePath.c_str(),
+                                                    O_RDWR | (*blockDevice ? O_EXCL : 0),
+                                                    posix::FileKind::regularFileOrBlockDevice));
+    if (!device.ok()) {
+        if (errno == EBUSY) {
+            *notReady = true;
+            return fail(kIOReturnBusy, devicePath + " is in use by another program");
+        }
+        return fail(kIOReturnNoDevice,
+                    posix::SystemError("cannot open " + devicePath + " for writing"));
+    }
+    struct stat opened {};
+    if (::fstat(device.get(), &opened) != 0 || opened.st_dev != looked.st_dev ||
+        opened.st_ino != looked.st_ino || opened.st_rdev != looked.st_rdev) {
+        return fail(kIOReturnNoDevice, devicePath + " was replaced while it was opened");
+    }
+    return device;
 }
 
 // Empty when the device still has the size the image was checked against: a
@@ -62,7 +139,8 @@ std::string SizeChange(int fd, off_t checkedSize, const std::string& devicePath)
 
 MapReplacement ReplaceMapArea(const std::string& devicePath, const std::string& driveName,
                               std::span<const UInt8> image,
-                              std::optional<std::span<const UInt8>> expected) {
+                              std::optional<std::span<const UInt8>> expected,
+                              const std::string& backupFolder) {
     MapReplacement result;
     auto refuse = [&](IOReturn status, std::string problem) {
         result.status = status;
@@ -70,14 +148,13 @@ MapReplacement ReplaceMapArea(const std::string& devicePath, const std::string& 
         return result;
     };
 
-    posix::FileDescriptor device([&] {
-        const posix::RootFileRights rights(devicePath);
-        return posix::OpenChecked(devicePath.c_str(), O_RDWR,
-                                  posix::FileKind::regularFileOrBlockDevice);
-    }());
+    bool blockDevice = false;
+    IOReturn openStatus = kIOReturnSuccess;
+    std::string openProblem;
+    posix::FileDescriptor device =
+        OpenForWriting(devicePath, &blockDevice, &openStatus, &openProblem, &result.diskNotReady);
     if (!device.ok()) {
-        return refuse(kIOReturnNoDevice,
-                      posix::SystemError("cannot open " + devicePath + " for writing"));
+        return refuse(openStatus, openProblem);
     }
     // The program that read the map holds the lock from its read on; a
     // writer of its own (restore-map) takes it here. Closing the descriptor
@@ -111,8 +188,7 @@ MapReplacement ReplaceMapArea(const std::string& devicePath, const std::string& 
                       devicePath + " no longer holds the map the new one was made from");
     }
     std::string problem;
-    result.backupPath =
-        WriteMapBackup(BackupFolderFor(devicePath), {driveName, blocks}, previous, &problem);
+    result.backupPath = WriteMapBackup(backupFolder, {driveName, blocks}, previous, &problem);
     if (result.backupPath.empty()) {
         return refuse(kIOReturnIOError, problem);
     }
@@ -123,16 +199,24 @@ MapReplacement ReplaceMapArea(const std::string& devicePath, const std::string& 
 
     // From here on the device may hold part of the new map: every failure
     // puts the previous one back.
-    problem = WriteAndConfirm(device.get(), image, devicePath);
+    problem = WriteAndConfirm(device.get(), blockDevice, image, devicePath);
     if (problem.empty()) {
         problem = SizeChange(device.get(), size, devicePath);
     }
     if (problem.empty()) {
         result.status = kIOReturnSuccess;
         result.diskState = DiskState::replaced;
+        if (blockDevice) {
+            // The kernel reads the new map only once nothing holds the disk
+            // exclusively.
+            device = posix::FileDescriptor();
+            const posix::RootFileRights rights(devicePath);
+            result.notice = posix::RereadPartitionTable(devicePath);
+        }
         return result;
     }
-    const std::string restoreProblem = WriteAndConfirm(device.get(), previous, devicePath);
+    const std::string restoreProblem =
+        WriteAndConfirm(device.get(), blockDevice, previous, devicePath);
     result.diskState = restoreProblem.empty() ? DiskState::restored : DiskState::unknown;
     return refuse(kIOReturnIOError,
                   restoreProblem.empty()

@@ -26,7 +26,9 @@ enum class DiskState {
 struct MapReplacement {
     // 0 when the new map is on the device; otherwise kIOReturnNoDevice (the
     // device cannot be opened for writing), kIOReturnBusy (another process
-    // holds its lock), kIOReturnBadArgument (the image failed its checks),
+    // holds its lock, or the disk is in use), kIOReturnNotWritable (a
+    // read-only disk), kIOReturnUnsupported (blocks of another size than 512
+    // bytes), kIOReturnBadArgument (the image failed its checks),
     // kIOReturnNotPermitted (the device no longer holds the expected map) or
     // kIOReturnIOError.
     IOReturn status = kIOReturnError;
@@ -37,13 +39,26 @@ struct MapReplacement {
     std::string backupPath;
     // What went wrong, in one line; empty on success.
     std::string problem;
+    // Set with problem when the disk cannot take a map now (it is in use,
+    // read-only, or has blocks of another size), something its owner can
+    // change.
+    bool diskNotReady = false;
+    // After a success on a block device: why the kernel did not read the new
+    // map at once (the new volume then appears when the disk is attached
+    // again); empty otherwise.
+    std::string notice;
 };
 
 // Writes image over the map area of the device at devicePath, which belongs
 // to the drive called driveName. With expected, only while the device's map
-// area is exactly those bytes. The backup goes into BackupFolderFor(devicePath).
+// area is exactly those bytes. The backup of the map it replaces goes into
+// backupFolder. A block device is refused with nothing written while it is
+// read-only, has logical blocks of another size than 512 bytes, is mounted
+// (or a partition of it is), used as swap, or opened exclusively by another
+// program; after the write the kernel is asked to read the new map.
 MapReplacement ReplaceMapArea(const std::string& devicePath, const std::string& driveName,
                               std::span<const UInt8> image,
-                              std::optional<std::span<const UInt8>> expected);
+                              std::optional<std::span<const UInt8>> expected,
+                              const std::string& backupFolder);
 
 } // namespace host

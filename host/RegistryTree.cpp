@@ -31,6 +31,11 @@ Value Bytes(std::initializer_list<UInt8> bytes) {
     return CFDataCreate(kCFAllocatorDefault, std::data(bytes), CFIndex(bytes.size()));
 }
 
+Value TextBytes(const std::string& text) {
+    return CFDataCreate(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(text.data()),
+                        CFIndex(text.size()));
+}
+
 Value Dict(const Properties& properties) {
     CFMutableDictionaryRef dict = CFDictionaryCreateMutable(
         kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);

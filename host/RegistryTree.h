@@ -25,6 +25,8 @@ Value Int32(SInt32 value);
 Value Int64(SInt64 value);
 Value Bool(bool value);
 Value Bytes(std::initializer_list<UInt8> bytes);
+// The characters of text as data, without a terminator.
+Value TextBytes(const std::string& text);
 
 Value Dict(const Properties& properties);
 Value Array(const std::vector<Value>& values);

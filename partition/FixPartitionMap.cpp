@@ -79,7 +79,8 @@ void FixPartitionMap() {
         ShowOutcome(outcome, MapDamageText(damage.kind), MapDamageParams(damage));
         break;
     case MapOutcome::refused:
-        ShowOutcome(outcome, RefusalSecondary(report.aftermath), {report.backupPath});
+        ShowOutcome(outcome, RefusalSecondary(report.aftermath),
+                    {report.backupPath, report.reason});
         break;
     case MapOutcome::accepted:
         ShowOutcome(outcome);

@@ -53,7 +53,13 @@ UInt32 CollectFree() {
     while (i <= n) {
         Partition& entry = MapSlot(i);
         const Partition& next = MapSlot(i + 1);
-        if (PartitionIsFree(entry) && PartitionIsFree(next)) {
+        // Free entries merge only where they touch on the disk: neighbours in
+        // the map may lie apart, with a volume between them (maps made with
+        // aligned partitions list the gap before the first volume next to
+        // the free space at the end).
+        const bool touching =
+            UInt64(entry.pmPyPartStart()) + entry.pmPartBlkCnt() == UInt64(next.pmPyPartStart());
+        if (PartitionIsFree(entry) && PartitionIsFree(next) && touching) {
             const UInt32 merged = entry.pmPartBlkCnt() + next.pmPartBlkCnt();
             entry.setPmPartBlkCnt(merged);
             entry.setPmDataCnt(merged);

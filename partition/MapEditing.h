@@ -9,9 +9,10 @@
 // entry's pmMapBlkCnt. Returns the count, 0 to 63.
 UInt32 UpdatePMCount();
 
-// Merges every run of neighbouring free entries among slots 1 to N into the
-// first of the run, which takes the sum of their block counts as its
-// pmPartBlkCnt and pmDataCnt. Returns the count after a final recount.
+// Merges every run of neighbouring free entries among slots 1 to N that
+// follow each other on the disk (each starts where the one before it ends)
+// into the first of the run, which takes the sum of their block counts as
+// its pmPartBlkCnt and pmDataCnt. Returns the count after a final recount.
 UInt32 CollectFree();
 
 // The number of HFS entries among slots 1 to N.

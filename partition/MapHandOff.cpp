@@ -35,6 +35,14 @@ RefusalAftermath ReadAftermath(CFDictionaryRef result, HandOffReport* report) {
             CFBooleanGetValue(static_cast<CFBooleanRef>(changed))) {
             return RefusalAftermath::mapChanged;
         }
+        CFTypeRef reason = CFDictionaryGetValue(result, CFSTR(kResultReasonKey));
+        if (reason != nullptr && CFGetTypeID(reason) == CFStringGetTypeID() &&
+            CFStringGetCString(static_cast<CFStringRef>(reason), report->reason,
+                               sizeof report->reason, kCFStringEncodingUTF8) &&
+            report->reason[0] != '\0') {
+            return RefusalAftermath::diskNotReady;
+        }
+        report->reason[0] = '\0';
         return hasBackup ? RefusalAftermath::unchangedWithBackup : RefusalAftermath::unchanged;
     }
     // A restored or unknown drive is only told with the path of its copy.
@@ -51,6 +59,7 @@ RefusalAftermath ReadAftermath(CFDictionaryRef result, HandOffReport* report) {
 
 void HandOverMapImage(io_service_t driverService, const UInt8* mapAsRead, HandOffReport* report) {
     report->backupPath[0] = '\0';
+    report->reason[0] = '\0';
     report->aftermath = RefusalAftermath::unchanged;
     report->status = SetMapAreaProperty(driverService, CFSTR(kExpectedPartitionMapKey), mapAsRead);
     if (report->status != KERN_SUCCESS) {

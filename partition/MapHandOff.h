@@ -21,6 +21,7 @@
 #define kResultDiskStateKey "Disk State"   // one of the states below
 #define kResultMapChangedKey "Map Changed" // true: refused because the map had changed
 #define kResultBackupPathKey "Backup Path" // where the drive's previous map is kept
+#define kResultReasonKey "Reason" // why the disk cannot take a map now (in use, read-only, ...)
 
 // Disk states: nothing written; the new map is on the drive; the write
 // failed and the previous map is back; the drive's map is not known.
@@ -33,6 +34,7 @@ struct HandOffReport {
     kern_return_t status;       // the driver's answer: KERN_SUCCESS when it took the map
     RefusalAftermath aftermath; // after a refusal: what became of the drive
     char backupPath[1024];      // the copy of the previous map; empty when none was made
+    char reason[256];           // the driver's reason when the disk cannot take a map now
 };
 
 // Hands over the image in the I/O buffer once, without retry, telling the

@@ -49,6 +49,9 @@ constexpr RefusalText kRefusalTexts[] = {
     {RefusalAftermath::unchanged, "Nothing was written; the drive was left unchanged."},
     {RefusalAftermath::unchangedWithBackup,
      "Nothing was written; the drive was left unchanged. A copy of its map is kept in ^0."},
+    {RefusalAftermath::diskNotReady,
+     "The drive cannot take a new map now: ^1. Nothing was written; the drive was left "
+     "unchanged."},
     {RefusalAftermath::mapChanged,
      "The drive's map was changed by another program after it was read, so nothing was "
      "written; the drive was left unchanged."},

@@ -27,6 +27,7 @@ enum class MapOutcome {
 enum class RefusalAftermath {
     unchanged,           // nothing was written
     unchangedWithBackup, // nothing was written, but the map had been copied
+    diskNotReady,        // nothing was written: the disk cannot take a map now
     mapChanged,          // another program changed the map after it was read
     restored,            // the write failed and the previous map was put back
     unknown,             // the previous map could not be put back either
@@ -49,7 +50,9 @@ const OutcomeAlert* FindOutcomeAlert(MapOutcome outcome);
 
 struct RefusalText {
     RefusalAftermath aftermath;
-    const char* secondary; // localization key; "^0" stands for the backup's path
+    // Localization key; "^0" stands for the backup's path, "^1" for the
+    // driver's reason.
+    const char* secondary;
 };
 std::span<const RefusalText> RefusalTexts();
 const char* RefusalSecondary(RefusalAftermath aftermath);

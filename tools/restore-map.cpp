@@ -5,15 +5,11 @@
 // and its block count), unless --force is given. What it replaces is kept in
 // the device's own backup folder first, and without that copy nothing is
 // written.
-#include "host/MapBackups.h"
 #include "host/MapWriter.h"
-#include "partition/MapRecords.h"
-#include "platform/posix/CheckedFiles.h"
-#include "platform/posix/FileIO.h"
+#include "tools/BackupChecks.h"
 #include "tools/CommandLine.h"
 
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,32 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The BSD name a device path stands for: its file name, without the "r" of
-// a raw device node.
-bool NamesDrive(const std::string& fileName, const std::string& bsdName) {
-    return fileName == bsdName || fileName == "r" + bsdName;
-}
-
-// Empty when backup belongs to the drive at device; why not otherwise.
-std::string ForeignBackupProblem(const fs::path& backup, const fs::path& device) {
-    host::DriveIdentity owner;
-    std::string problem;
-    if (!host::ReadBackupIdentity(backup.string(), &owner, &problem))
-        return backup.string() + " has " + problem;
-    posix::FileDescriptor fd(
-        posix::OpenChecked(device.c_str(), O_RDONLY, posix::FileKind::regularFileOrBlockDevice));
-    const off_t size = fd.ok() ? posix::FileSize(fd.get()) : -1;
-    if (size < 0)
-        return posix::SystemError("cannot tell the size of " + device.string());
-    const UInt64 blocks = UInt64(size) / kBlockSize;
-    const std::string name = device.filename().string();
-    if (NamesDrive(name, owner.bsdName) && blocks == owner.blockCount)
-        return {};
-    return backup.string() + " belongs to " + owner.bsdName + " of " +
-           std::to_string(owner.blockCount) + " blocks, not to " + name + " of " +
-           std::to_string(blocks) + " blocks";
-}
 
 const char* DiskStateText(host::DiskState state) {
     switch (state) {
@@ -76,13 +46,8 @@ int main(int argc, char** argv) {
     // without reading all of it.
     std::vector<UInt8> image;
     std::string problem;
-    if (!posix::ReadRegularFile(backup.string(), kMapImageSize, &image, &problem)) {
+    if (!ReadBackupMapArea(backup, &image, &problem)) {
         std::fprintf(stderr, "restore-map: %s\n", problem.c_str());
-        return 1;
-    }
-    if (image.size() != kMapImageSize) {
-        std::fprintf(stderr, "restore-map: %s holds %zu bytes, not a map area of %u bytes\n",
-                     backup.c_str(), image.size(), unsigned(kMapImageSize));
         return 1;
     }
     if (!arguments.flagGiven) {
@@ -95,7 +60,8 @@ int main(int argc, char** argv) {
         }
     }
     host::MapReplacement outcome =
-        host::ReplaceMapArea(device.string(), device.filename().string(), image, std::nullopt);
+        host::ReplaceMapArea(device.string(), device.filename().string(), image, std::nullopt,
+                             host::BackupFolderFor(device.string()));
     if (outcome.status != kIOReturnSuccess) {
         std::fprintf(stderr, "restore-map: %s\n", outcome.problem.c_str());
         std::fprintf(stderr, "restore-map: %s\n", DiskStateText(outcome.diskState));
@@ -106,5 +72,9 @@ int main(int argc, char** argv) {
     }
     std::printf("restored %s from %s; the map it replaced is kept in %s\n", device.c_str(),
                 backup.c_str(), outcome.backupPath.c_str());
+    if (!outcome.notice.empty())
+        std::fprintf(stderr,
+                     "restore-map: %s; the restored map is seen once the disk is attached again\n",
+                     outcome.notice.c_str());
     return 0;
 }

@@ -38,6 +38,7 @@ enum : IOReturn {
     kIOReturnNoDevice = (int)0xe00002c0,
     kIOReturnUnsupported = (int)0xe00002c7,
     kIOReturnIOError = (int)0xe00002ca,
+    kIOReturnNotWritable = (int)0xe00002cf,
     kIOReturnBusy = (int)0xe00002d5,
     kIOReturnNotPermitted = (int)0xe00002e2,
     kIOReturnNotFound = (int)0xe00002f0,

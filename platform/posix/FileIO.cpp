@@ -38,6 +38,17 @@ FileDescriptor::~FileDescriptor() {
     }
 }
 
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
 bool WriteAll(int fd, std::span<const UInt8> bytes, off_t offset) {
     return TransferAll(::pwrite, fd, bytes, offset);
 }

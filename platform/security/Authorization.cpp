@@ -1,7 +1,5 @@
 #include "platform/security/Authorization.h"
 
-#include "platform/posix/DevicePaths.h"
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +20,14 @@ struct OpaqueAuthorizationRef {
 namespace {
 
 // What the relaunched program needs of this process's environment: the host
-// it runs on, the view and its script, the display and the terminal, and the
+// it runs on (as the host's start-up left it, with folders and disks named
+// by absolute paths), the view and its script, the display and the terminal, and the
 // home whose settings a window uses. pkexec starts its tool with an almost
 // empty environment and sudo resets most of it, so they follow the tool's
 // arguments as NAME=VALUE words.
 constexpr const char* kPassedVariables[] = {
-    "CAPEXT_HOST", "CAPEXT_VIEW",     "CAPEXT_SCRIPT", "DISPLAY", "WAYLAND_DISPLAY",
-    "XAUTHORITY",  "XDG_RUNTIME_DIR", "HOME",          "TERM",
+    "CAPEXT_HOST",     "CAPEXT_DISKS", "CAPEXT_VIEW",     "CAPEXT_SCRIPT", "DISPLAY",
+    "WAYLAND_DISPLAY", "XAUTHORITY",   "XDG_RUNTIME_DIR", "HOME",          "TERM",
 };
 
 // pkexec's exit statuses for a dialog the person dismissed, and for an
@@ -66,13 +65,7 @@ std::vector<std::string> ToolCommandLine(const char* tool, char* const* argument
     for (char* const* arg = arguments; arg && *arg; ++arg)
         words.push_back(*arg);
     for (const char* name : kPassedVariables) {
-        const char* value = std::getenv(name);
-        // The tool runs on the host this process runs on: its folder as
-        // resolved at start-up, so that a relative CAPEXT_HOST, or none (the
-        // demo host), names the same folder from inside the host folder.
-        if (std::strcmp(name, "CAPEXT_HOST") == 0 && !posix::HostRoot().empty())
-            value = posix::HostRoot().c_str();
-        if (value)
+        if (const char* value = std::getenv(name))
             words.push_back(std::string(name) + "=" + value);
     }
     return words;

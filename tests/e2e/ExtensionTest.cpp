@@ -1,6 +1,7 @@
 // Extending a drive's map from the push button, end to end: the worked
 // example read back by GNU parted and initialised by hfsutils, a second
 // attempt, and every other way an attempt can end, each with its alert.
+#include "tests/e2e/PartedPeer.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tests/e2e/TestHost.h"
 
@@ -37,21 +38,6 @@ std::string Capture(const std::string& command, int* status) {
 
 std::string Quoted(const fs::path& path) {
     return "'" + path.string() + "'";
-}
-
-// parted's machine-readable lines for the partitions of an image, in sectors,
-// free space included: "number:start:end:size:(fs|free):name:flags;".
-std::vector<std::string> PartedLines(const fs::path& image) {
-    int status = 0;
-    std::string out =
-        Capture("parted -s -m " + Quoted(image) + " unit s print free 2>/dev/null", &status);
-    EXPECT_EQ(status, 0) << out;
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line != "BYT;")
-            lines.push_back(line);
-    return lines;
 }
 
 ProgramRun ChooseAndPress(TestHost& host, int item = 3) {
@@ -135,15 +121,9 @@ TEST(Extension, AMapMadeByPartedIsExtendedAlike) {
     drive.map = MapImage{}; // replaced below by parted's own map
     std::string disk = host.AddDrive(drive);
     host.Write();
-    // parted writes the map of a disk of 0x0FFFFFFF blocks; the disk then grows.
     fs::path image = host.ImagePath(disk);
-    fs::resize_file(image, 0x0FFFFFFFull * 512);
-    int status = 0;
-    std::string out = Capture("parted -s " + Quoted(image) +
-                                  " mklabel mac mkpart Archive hfs 64s 267999999s 2>&1",
-                              &status);
-    ASSERT_EQ(status, 0) << out;
-    fs::resize_file(image, 160'041'885'696ull);
+    MakePartedImage(image, kWorkedBytes,
+                    {"mklabel", "mac", "mkpart", "Archive", "hfs", "64s", "267999999s"});
 
     ProgramRun run = ChooseAndPress(host);
     ASSERT_EQ(run.Alerts().size(), 1u) << run.errors;

@@ -11,9 +11,14 @@ constexpr std::chrono::seconds kLosetupLimit{20};
 
 } // namespace
 
-LoopDevice::LoopDevice(const fs::path& image, const fs::path& scratch) : scratch_(scratch) {
-    ToolRun run =
-        RunTool({kLosetup, "--find", "--show", image.string()}, {}, scratch_, kLosetupLimit);
+LoopDevice::LoopDevice(const fs::path& image, const fs::path& scratch, LoopOptions options)
+    : scratch_(scratch) {
+    std::vector<std::string> command{kLosetup, "--find", "--show", "--sector-size",
+                                     std::to_string(options.blockSize)};
+    if (options.readOnly)
+        command.push_back("--read-only");
+    command.push_back(image.string());
+    ToolRun run = RunTool(command, {}, scratch_, kLosetupLimit);
     std::string device = run.output.substr(0, run.output.find('\n'));
     if (run.exitStatus == 0 && device.starts_with("/dev/loop"))
         path_ = device;

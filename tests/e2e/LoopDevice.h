@@ -8,11 +8,18 @@
 
 namespace e2e {
 
+// How the loop device presents its image.
+struct LoopOptions {
+    bool readOnly = false;
+    unsigned blockSize = 512; // its logical block size
+};
+
 class LoopDevice {
   public:
     // Attaches a free loop device over image (losetup, as root); scratch
     // takes losetup's output. attached() tells whether it worked.
-    LoopDevice(const std::filesystem::path& image, const std::filesystem::path& scratch);
+    LoopDevice(const std::filesystem::path& image, const std::filesystem::path& scratch,
+               LoopOptions options = {});
     ~LoopDevice();
     LoopDevice(const LoopDevice&) = delete;
     LoopDevice& operator=(const LoopDevice&) = delete;

@@ -293,7 +293,6 @@ TEST_P(LauncherCommand, RunsTheProgramItselfWithThePassedVariablesAsWords) {
         // Not passed on.
         {"XDG_DATA_HOME", "/nonexistent/data"},
         {"LANG", "C.UTF-8"},
-        {"CAPEXT_DISKS", "/nonexistent/disk.img"},
     };
     ProgramRun run = RunAsPerson(c.terminal, environment);
     ASSERT_FALSE(run.overran);
@@ -334,6 +333,20 @@ INSTANTIATE_TEST_SUITE_P(Launchers, LauncherCommand, ::testing::ValuesIn(kLaunch
                          [](const ::testing::TestParamInfo<LauncherCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Named disks that only root may use: the relaunch serves them, told their
+// absolute paths, since it starts in another folder.
+TEST_F(PersonStarts, NamedDisksOnlyRootMayUseArePassedOnByTheirAbsolutePaths) {
+    Install("pkexec", "exit 0");
+    const fs::path image = fs::directory_iterator(host_.path() / "disks")->path();
+    const fs::path named = image.parent_path() / "." / image.filename();
+    ProgramRun run = RunAsPerson(Terminal::none, {{"CAPEXT_DISKS", named.string()}});
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    std::vector<std::vector<std::string>> calls = Calls();
+    ASSERT_EQ(calls.size(), 1u) << run.errors;
+    EXPECT_NE(std::find(calls[0].begin(), calls[0].end(), "CAPEXT_DISKS=" + image.string()),
+              calls[0].end());
+}
 
 // The command pkexec was given, run as pkexec runs it: as root, in an
 // environment of its own with the person's id, in the host folder.

@@ -8,6 +8,7 @@
 #include "platform/iokit/Registry.h"
 #include "platform/posix/DevicePaths.h"
 
+#include "DriverEntries.h"
 #include "RunCommand.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
@@ -61,15 +62,7 @@ class DemoHostTest : public ::testing::Test {
 
     std::vector<Drive> ListedDrives() {
         std::vector<Drive> drives;
-        io_iterator_t iterator = 0;
-        if (IORegistryCreateIterator(kIOMasterPortDefault, kIOServicePlane,
-                                     kIORegistryIterateRecursively, &iterator) != KERN_SUCCESS)
-            return drives;
-        while (io_object_t object = IOIteratorNext(iterator)) {
-            if (!IOObjectConformsTo(object, host::kDriverClassName)) {
-                IOObjectRelease(object);
-                continue;
-            }
+        for (io_object_t object : DriverEntries()) {
             Drive drive;
             drive.service = object;
             cf::Owned<CFTypeRef> name(Search(object, CFSTR("BSD Name"), {2, 1}));
@@ -89,7 +82,6 @@ class DemoHostTest : public ::testing::Test {
                              StringIn(icon.get(), CFSTR("IOBundleResourceFile"));
             drives.push_back(drive);
         }
-        IOObjectRelease(iterator);
         return drives;
     }
 

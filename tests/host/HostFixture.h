@@ -44,7 +44,7 @@ class HostFixture : public ::testing::Test {
         nub->AddChild(driver_);
         driver_->AddChild(media_);
         iokit::SetRegistryRoot(root);
-        host::InstallDriverStandIn();
+        host::InstallDriverStandIn((host_.path() / "var/backups").string());
     }
 
     void TearDown() override {

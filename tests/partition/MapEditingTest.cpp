@@ -88,6 +88,8 @@ TEST_F(MapEditing, MergeRuns) {
         {"separated by HFS stay apart", {free1, hfs, free2}, {1, 8, 2}},
         {"a run before and after HFS", {free1, free2, hfs, free2, free4}, {3, 8, 6}},
         {"nothing to merge", {hfs, free1}, {8, 1}},
+        {"neighbours in the map but apart on the disk", {free1, free4}, {1, 4}},
+        {"touching on the disk but listed out of order", {free2, free1}, {2, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

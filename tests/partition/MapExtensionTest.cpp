@@ -297,18 +297,27 @@ TEST_F(MapExtension, AMapDamagedBeforeTheEditIsRefusedUntouchedAndTheDamageNamed
     EXPECT_EQ(ExtendMapImage(kWorkedDriveBytes), MapOutcome::readyToHandOver);
 }
 
-TEST_F(MapExtension, MergedFreeSpaceInFrontOfAVolumeIsNotConverted) {
-    // The layout a map editor leaves with a gap before the first volume: the
-    // gap's free entry and the trailing one are neighbours in the map and
-    // merge into one that starts in front of the volume.
-    Load(MapImageBuilder(0x0FFFFFFF)
-             .addHFS("A", 2048, 997953)
-             .addFree(64, 1984)
-             .addFree(1000001, 267435454)
-             .build());
-    EXPECT_EQ(ExtendMapImage(kWorkedDriveBytes), MapOutcome::freeOverlapsPartition);
-    EXPECT_EQ(MapSlot(1).pmMapBlkCnt(), 3u);
-    EXPECT_FALSE(IsPartitionEntry(MapSlot(4)));
+TEST_F(MapExtension, FreeEntriesApartOnTheDiskStayApartAndTheLastOneIsConverted) {
+    // The layout a map editor leaves with aligned volumes: the gap before the
+    // first volume is listed next to the free space at the end. Merged, the
+    // two would make one free entry in front of the volume, over it.
+    const MapImage read = MapImageBuilder(0x0FFFFFFF)
+                              .addHFS("A", 2048, 997953)
+                              .addFree(64, 1984)
+                              .addFree(1000001, 267435454)
+                              .build();
+    Load(read);
+    ASSERT_EQ(ExtendMapImage(kWorkedDriveBytes), MapOutcome::readyToHandOver);
+    EXPECT_EQ(MapSlot(1).pmMapBlkCnt(), 5u);
+    for (UInt32 k : {2u, 3u}) {
+        EXPECT_EQ(0, std::memcmp(MapSlot(k).bytes + 8, read.slot(k).bytes + 8, kBlockSize - 8))
+            << "slot " << k;
+    }
+    EXPECT_EQ(MapSlot(4).pmPartName(), "Apple_HFS_Untitled_2");
+    EXPECT_EQ(MapSlot(4).pmPyPartStart(), 1000001u);
+    EXPECT_EQ(MapSlot(4).pmPartBlkCnt(), kWorkedBlocks - 1000001 - 17);
+    EXPECT_EQ(MapSlot(5).pmPyPartStart(), kWorkedBlocks - 17);
+    EXPECT_TRUE(BufferBehindImageIsZero());
 }
 
 TEST_F(MapExtension, AnEntryLeftBehindTheRunStillBlocksAnOverlappingVolume) {

@@ -203,10 +203,22 @@ TEST_F(PartedPeer, LibblkidFindsTheNewVolumeAndTheFreeEntryBehindIt) {
     }
 }
 
-TEST_F(PartedPeer, AGapInFrontOfTheFirstVolumeMakesTheMapOverlap) {
+TEST_F(PartedPeer, AGapInFrontOfTheFirstVolumeStaysFreeAndTheEndBecomesTheVolume) {
     // parted describes the gap before block 2048 with a free entry that comes
-    // right before the trailing free entry in the map; merged, they reach
-    // over the volume.
+    // right before the trailing free entry in the map; they lie apart on the
+    // disk, so only the trailing one becomes the new volume.
     const std::string disk = PartedDisk("mkpart Data hfs 2048s 1000000s");
-    EXPECT_EQ(ExtendDisk(disk), MapOutcome::freeOverlapsPartition);
+    ASSERT_EQ(ExtendDisk(disk), MapOutcome::readyToHandOver);
+    WriteMapImage(disk, Image());
+
+    const auto [table, partitions] = ProbePartitions(disk);
+    EXPECT_EQ(table, "mac");
+    const ProbedPartition expected[] = {
+        {2048, 997953, "Data", "Apple_HFS"},
+        {64, 1984, "Extra", "Apple_Free"},
+        {1000001, 311581790, "Apple_HFS_Untitled_2", "Apple_HFS"},
+        {kGrownBlocks - 17, 16, "Extra", "Apple_Free"},
+    };
+    for (const ProbedPartition& p : expected)
+        EXPECT_NE(std::find(partitions.begin(), partitions.end(), p), partitions.end()) << p.name;
 }

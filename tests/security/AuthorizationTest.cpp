@@ -33,8 +33,8 @@ class RelaunchTest : public ::testing::Test {
         record_ = dir_.path() / "calls";
         env_.Set("PATH", (dir_.path() / "bin").string());
         for (const char* name :
-             {"CAPEXT_HOST", "CAPEXT_VIEW", "CAPEXT_SCRIPT", "DISPLAY", "WAYLAND_DISPLAY",
-              "XAUTHORITY", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "HOME", "TERM"})
+             {"CAPEXT_HOST", "CAPEXT_DISKS", "CAPEXT_VIEW", "CAPEXT_SCRIPT", "DISPLAY",
+              "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "HOME", "TERM"})
             env_.Set(name, std::nullopt);
         ASSERT_EQ(AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &auth_), 0);
     }
@@ -142,8 +142,10 @@ TEST(RelaunchSettings, OnlyThePassedVariablesBehindUnAreTaken) {
           {"HOME", "/home/ann"},
           {"TERM", "xterm"}}},
         {{"-un", "CAPEXT_HOST=/srv/a=b c"}, {{"CAPEXT_HOST", "/srv/a=b c"}}},
+        {{"-un", "CAPEXT_DISKS=/srv/old.img:/dev/sdb"},
+         {{"CAPEXT_DISKS", "/srv/old.img:/dev/sdb"}}},
         {{"-un", "PATH=/tmp/evil", "LD_LIBRARY_PATH=/tmp/evil", "XDG_DATA_HOME=/tmp/evil",
-          "CAPEXT_DISKS=/tmp/evil.img", "CAPEXT_HOSTX=1", "HOME", "=/tmp/evil"},
+          "CAPEXT_HOSTX=1", "HOME", "=/tmp/evil"},
          {}},
         {{"CAPEXT_HOST=/srv/host"}, {}},
         {{"--", "-un", "CAPEXT_HOST=/srv/host"}, {}},
