@@ -3,8 +3,10 @@
 #include "host/MapBackups.h"
 #include "partition/MapRecords.h"
 #include "platform/posix/CheckedFiles.h"
+#include "platform/posix/DevicePaths.h"
 #include "platform/posix/FileIO.h"
 
+#include <algorithm>
 #include <fcntl.h>
 
 namespace {
@@ -15,6 +17,14 @@ namespace fs = std::filesystem;
 // a raw device node.
 bool NamesDrive(const std::string& fileName, const std::string& bsdName) {
     return fileName == bsdName || fileName == "r" + bsdName;
+}
+
+// A BSD name such as "disk2": one path component of visible ASCII. Anything
+// else in a description names no drive, and is never shown: a line break in
+// it would end the message and could start a forged one.
+bool IsBSDName(const std::string& name) {
+    return posix::IsPlainFileName(name) &&
+           std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 0x7F; });
 }
 
 } // namespace
@@ -35,6 +45,8 @@ std::string ForeignBackupProblem(const fs::path& backup, const fs::path& device)
     std::string problem;
     if (!host::ReadBackupIdentity(backup.string(), &owner, &problem))
         return backup.string() + " has " + problem;
+    if (!IsBSDName(owner.bsdName))
+        return backup.string() + " has a description whose \"BSD Name\" is no drive's name";
     posix::FileDescriptor fd(
         posix::OpenChecked(device.c_str(), O_RDONLY, posix::FileKind::regularFileOrBlockDevice));
     const off_t size = fd.ok() ? posix::FileSize(fd.get()) : -1;

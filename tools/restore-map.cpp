@@ -33,12 +33,24 @@ const char* DiskStateText(host::DiskState state) {
            "unknown";
 }
 
+constexpr const char* kSummary =
+    "Puts BACKUP, a map area (32 KB) that the driver kept, back on DEVICE, a disk image or\n"
+    "a block device. The backup must be a whole map that fits the device and must belong\n"
+    "to it (--force writes a copy of another drive all the same). The map it replaces is\n"
+    "kept in the device's backup folder first; without that copy nothing is written.\n"
+    "\n"
+    "  --force     write a copy that names another drive\n"
+    "  -h, --help  show this text and end\n"
+    "\n"
+    "Exit status: 0 when the copy is on the device, 1 when nothing or not all of it was\n"
+    "written (standard error says what became of the device), 2 for a wrong command line.";
+
 } // namespace
 
 int main(int argc, char** argv) {
     ToolArguments arguments;
-    if (std::optional<int> status = CheckCommandLine({"restore-map", "BACKUP DEVICE", 2, "--force"},
-                                                     argc, argv, &arguments))
+    if (std::optional<int> status = CheckCommandLine(
+            {"restore-map", "BACKUP DEVICE", 2, "--force", kSummary}, argc, argv, &arguments))
         return *status;
     const fs::path backup = arguments.operands[0], device = arguments.operands[1];
 

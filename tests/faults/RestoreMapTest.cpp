@@ -3,8 +3,12 @@
 // keeps what it replaces in the backups of the host it writes; when it
 // cannot keep that copy, it writes nothing.
 #include "tests/faults/HandOffScene.h"
+#include "tests/support/TextFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
 
 namespace faults {
 namespace {
@@ -99,6 +103,28 @@ TEST(RestoreMap, PutsACopyBackOnlyOnItsOwnDriveUnlessForcedAndKeepsWhatItReplace
             EXPECT_EQ(CopyFaults(kept, before, drive), "") << kept << "\n" << story;
         }
     }
+}
+
+// A description is outside input: a "BSD Name" holding a line break could
+// otherwise end restore-map's message and forge a line of its own.
+TEST(RestoreMap, RefusesInOneLineACopyWhoseDescriptionNamesNoDrive) {
+    RestoreScene restore;
+    const fs::path copy = restore.scene.host().scratch() / "forged.apm";
+    fs::copy_file(restore.copy, copy);
+    std::string description = ReadFile(fs::path(restore.copy).replace_extension(".plist"));
+    const std::string name = "<string>disk1</string>";
+    ASSERT_NE(description.find(name), std::string::npos) << description;
+    description.replace(description.find(name), name.size(),
+                        "<string>disk1\nrestored disk1 from the backup</string>");
+    std::ofstream(fs::path(copy).replace_extension(".plist")) << description;
+    fs::path device = restore.Device("disk1");
+    const Bytes before = ReadMapArea(device);
+
+    e2e::ToolRun run = restore.Restore({copy.string(), device.string()});
+    EXPECT_EQ(run.exitStatus, 1) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_NE(run.errors.find("no drive's name"), std::string::npos) << run.errors;
+    EXPECT_TRUE(ReadMapArea(device) == before);
 }
 
 TEST(RestoreMap, WritesNothingWhenItCannotKeepTheMapItWouldReplace) {

@@ -1,0 +1,30 @@
+// The property-list reader: a document read is written and read back to the
+// same value; a document refused is told in one line.
+#include "platform/corefoundation/CFHelpers.h"
+#include "platform/corefoundation/PropertyList.h"
+#include "tests/fuzz/harness/Findings.h"
+
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view xml(reinterpret_cast<const char*>(data), size);
+    if (fuzz::DeclaresEntities(xml))
+        return -1;
+    std::string error;
+    cf::Owned<CFPropertyListRef> value(CreatePropertyListFromXMLData(xml, &error));
+    if (!value) {
+        fuzz::Require(!error.empty(), "a document is refused without an error");
+        fuzz::RequireOneLine(error, "an error of the property-list reader is not one line");
+        return 0;
+    }
+    std::string written;
+    fuzz::Require(WritePropertyListToXMLData(value.get(), &written, &error),
+                  "a value read cannot be written", error);
+    cf::Owned<CFPropertyListRef> again(CreatePropertyListFromXMLData(written, &error));
+    if (!again)
+        fuzz::ReportViolation("a value written cannot be read back", error + "\n" + written);
+    fuzz::Require(CFEqual(value.get(), again.get()), "a value read back is not the value written",
+                  written);
+    return 0;
+}
