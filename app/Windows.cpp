@@ -3,6 +3,7 @@
 #include "app/ControlHelpers.h"
 #include "drives/DriveSelection.h"
 #include "partition/MapExtension.h"
+#include "partition/MapPreviewControl.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Nibs.h"
@@ -101,6 +102,7 @@ void ShowNoDriveChosen() {
     if (gUnknownDriveIconRef == nullptr)
         SetNewIconRef(gMainWindow, nullptr, 3); // no icon, as the interface file has it
 
+    ClearDrivePreview(gMainWindow);
     TurnOffControl(kControlKindPushButton, 1);
 }
 
@@ -142,9 +144,12 @@ OSStatus MainWindowEventHandler(EventHandlerCallRef, EventRef event, void*) {
         GetControlKind(control, &controlKind);
         OSStatus status = GetControlID(control, &id);
         // Dispatch on the control's kind and number; the signature is not looked at.
-        if (controlKind.kind == kControlKindPushButton && id.id == 1)
+        if (controlKind.kind == kControlKindPushButton && id.id == 1) {
             FixPartitionMap();
-        else if (controlKind.kind == kControlKindPopupButton)
+            // Back from the press with the drive still chosen: the preview
+            // shows the drive as the press left it.
+            ShowChosenDrivePreview(gMainWindow);
+        } else if (controlKind.kind == kControlKindPopupButton)
             DoPopupMenuSelection(control);
         return status;
     }

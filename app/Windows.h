@@ -21,15 +21,16 @@ void SaveStartUpDriveTexts();
 // Shows the main window as start-up leaves it, with no drive chosen: static
 // texts 1 and 2 back to the texts SaveStartUpDriveTexts kept, the drive icon
 // slot ('icn3') released and the unknown-device icon (gPathToUnknownIcon)
-// registered in it and shown in icon control 3 (no icon when that fails), and
-// push button 1 inactive.
+// registered in it and shown in icon control 3 (no icon when that fails), the
+// drive map ('dmap', 1) empty and push button 1 inactive.
 void ShowNoDriveChosen();
 
 // The About command shows the About window; application (de)activation is
 // taken; everything else goes on to standard handling.
 OSStatus DoAppCommandProcess(EventHandlerCallRef nextHandler, EventRef event, void* userData);
 // Closing the main window ends the event loop; a hit on push button 1 extends
-// the chosen drive's map, a hit on the popup chooses a drive.
+// the chosen drive's map (and, when the program goes on, previews the drive
+// anew), a hit on the popup chooses a drive.
 OSStatus MainWindowEventHandler(EventHandlerCallRef nextHandler, EventRef event, void* userData);
 // Closing the About window (given as userData) hides it.
 OSStatus AboutWindowEventHandler(EventHandlerCallRef nextHandler, EventRef event, void* userData);

@@ -3,6 +3,7 @@
 #include "app/ControlHelpers.h"
 #include "app/LocalizedAlert.h"
 #include "app/Windows.h"
+#include "partition/MapPreviewControl.h"
 #include "platform/posix/DevicePaths.h"
 #include "platform/toolbox/Controls.h"
 
@@ -79,6 +80,7 @@ void DoPopupMenuSelection(ControlRef popup) {
     gActiveDrive = drive;
     gUnixReadFileRef = descriptor;
     UpdateSelectedDriveInfo();
+    ShowChosenDrivePreview(gMainWindow);
     TurnOnControl('push', 1);
 }
 

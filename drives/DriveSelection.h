@@ -19,13 +19,15 @@ Boolean DriveIsLargeEnough(SInt64 sizeInBytes);
 
 // Handles a hit on the drive popup ('popb', 1). A drive at or above the gate
 // whose raw device opens becomes gActiveDrive with that descriptor in
-// gUnixReadFileRef (the previous one closed); the window shows the drive and
-// the push button is activated. A drive below the gate, or one whose device
-// cannot be opened, leaves no drive active: gActiveDrive null, the previous
-// descriptor closed and gUnixReadFileRef 0, the window as start-up shows it
-// (ShowNoDriveChosen, push button inactive); a stop alert tells why and the
-// popup goes back to item 1. An item that is no drive (the popup's own first
-// item) leaves no drive active too, silently; with none active it does nothing.
+// gUnixReadFileRef (the previous one closed); the window shows the drive and,
+// from its map area read afresh, what the push button would do to it
+// (ShowChosenDrivePreview), and the push button is activated. A drive below
+// the gate, or one whose device cannot be opened, leaves no drive active:
+// gActiveDrive null, the previous descriptor closed and gUnixReadFileRef 0,
+// the window as start-up shows it (ShowNoDriveChosen: no preview, push button
+// inactive); a stop alert tells why and the popup goes back to item 1. An
+// item that is no drive (the popup's own first item) leaves no drive active
+// too, silently; with none active it does nothing.
 void DoPopupMenuSelection(ControlRef popup);
 
 // Shows gActiveDrive (which must be set) in the main window: interface

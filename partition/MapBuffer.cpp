@@ -15,8 +15,12 @@ IOBufferSetUp SetUpIOBuffer() {
     if (HoldMemory(myIOBuffer, kIOBufferSize) != noErr) {
         return IOBufferSetUp::notWired;
     }
-    gBlock0Ptr = reinterpret_cast<Block0*>(myIOBuffer);
-    gFullPartMapPtr = myIOBuffer;
-    gFirstPartPtr = reinterpret_cast<Partition*>(myIOBuffer + kBlockSize);
+    LayMapPointersOver(myIOBuffer);
     return IOBufferSetUp::ready;
+}
+
+void LayMapPointersOver(Ptr buffer) {
+    gBlock0Ptr = reinterpret_cast<Block0*>(buffer);
+    gFullPartMapPtr = buffer;
+    gFirstPartPtr = buffer != nullptr ? reinterpret_cast<Partition*>(buffer + kBlockSize) : nullptr;
 }

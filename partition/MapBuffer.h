@@ -24,6 +24,12 @@ enum class IOBufferSetUp {
 // it. Called once at start-up; the buffer is never released.
 IOBufferSetUp SetUpIOBuffer();
 
+// Lays the map pointers over buffer, which is laid out as the I/O buffer's
+// start: the map image, then at least one zero block. The map routines then
+// work on that buffer; SetUpIOBuffer lays them over the I/O buffer. A null
+// buffer leaves every pointer null.
+void LayMapPointersOver(Ptr buffer);
+
 // Slot k of the image, counted from 1. Slot 64 is the zero block behind it.
 inline Partition& MapSlot(UInt32 k) {
     return gFirstPartPtr[k - 1];

@@ -1,16 +1,21 @@
 // Bundles: an application folder "Name.app" whose Contents hold the
 // executable (MacOS/), the resources (Resources/) and Info.plist. The main
 // bundle is the one around the running executable, so the program finds its
-// resources wherever the bundle is copied.
+// resources wherever the bundle is copied. Strings tables come from the
+// localization (Resources/<language>.lproj) of the person's language, and
+// from the bundle's development localization for what that one lacks.
 #include "platform/corefoundation/BundleLocation.h"
 #include "platform/corefoundation/CFHelpers.h"
 #include "platform/corefoundation/CFObject.h"
+#include "platform/corefoundation/Localization.h"
 #include "platform/corefoundation/PropertyList.h"
 
 #include <climits>
 #include <map>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 struct __CFBundle : cf::Object {
     __CFBundle(std::string folder, bool immortal)
@@ -44,20 +49,46 @@ struct __CFBundle : cf::Object {
         return info;
     }
 
-    CFDictionaryRef StringsTable(const std::string& name) {
-        auto found = tables.find(name);
+    // The localization folders strings are looked up in, in order: the one
+    // the environment's language chooses, then the development one (named
+    // by Info.plist, English when it names none). Chosen once, at the first
+    // lookup.
+    const std::vector<std::string>& Localizations() {
+        if (!localizationsChosen) {
+            const std::string resources = folder + "/Contents/Resources";
+            if (auto chosen = cf::ChooseLocalization(resources, cf::PreferredLanguages()))
+                localizations.push_back(chosen->folder);
+            if (auto development = cf::ChooseLocalization(resources, {DevelopmentLanguage()});
+                development && (localizations.empty() || localizations[0] != development->folder))
+                localizations.push_back(development->folder);
+            localizationsChosen = true;
+        }
+        return localizations;
+    }
+
+    std::string DevelopmentLanguage() {
+        const void* region = CFDictionaryGetValue(Info(), CFSTR("CFBundleDevelopmentRegion"));
+        if (CFGetTypeID(region) == CFStringGetTypeID()) {
+            if (auto code = cf::LanguageCode(cf::ToUTF8(static_cast<CFStringRef>(region))))
+                return *code;
+        }
+        return "en";
+    }
+
+    CFDictionaryRef StringsTable(const std::string& localization, const std::string& name) {
+        const std::string path = "Contents/Resources/" + localization + "/" + name + ".strings";
+        auto found = tables.find(path);
         if (found == tables.end())
-            found = tables
-                        .emplace(name, LoadDictionary("Contents/Resources/English.lproj/" + name +
-                                                      ".strings"))
-                        .first;
+            found = tables.emplace(path, LoadDictionary(path)).first;
         return found->second;
     }
 
     const std::string folder;
     bool infoLoaded = false;
     CFDictionaryRef info = nullptr;
-    std::map<std::string, CFDictionaryRef> tables;
+    bool localizationsChosen = false;
+    std::vector<std::string> localizations;
+    std::map<std::string, CFDictionaryRef> tables; // by path inside the bundle
 };
 
 namespace {
@@ -142,9 +173,14 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
     __CFBundle* b = AsBundle(bundle);
     if (b != nullptr && key != nullptr) {
         std::string table = tableName == nullptr ? "Localizable" : cf::ToUTF8(tableName);
-        const void* translation = CFDictionaryGetValue(b->StringsTable(table), key);
-        if (CFGetTypeID(translation) == CFStringGetTypeID())
-            result = static_cast<CFStringRef>(translation);
+        for (const std::string& localization : b->Localizations()) {
+            const void* translation =
+                CFDictionaryGetValue(b->StringsTable(localization, table), key);
+            if (CFGetTypeID(translation) == CFStringGetTypeID()) {
+                result = static_cast<CFStringRef>(translation);
+                break;
+            }
+        }
     }
     return static_cast<CFStringRef>(CFRetain(result));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/toolbox/DriveMapControl.h"
 #include "platform/toolbox/ToolboxModel.h"
 
 namespace {
@@ -23,6 +24,64 @@ template <class T> OSErr GetFixed(const T& value, Size bufferSize, void* buffer,
 
 bool IsIconPart(ControlPartCode part) {
     return part == kControlEntireControl || part == kControlIconPart;
+}
+
+// A text the application gives (its encoding, NUL-terminated within room)
+// as views show it.
+template <size_t room> std::string TextOfField(const char (&field)[room]) {
+    return toolbox::TextFromApplicationBytes(std::string_view(field, strnlen(field, room)));
+}
+
+std::string TextOf(CFStringRef string) {
+    return string != nullptr ? toolbox::TextFromCFString(string) : std::string();
+}
+
+toolbox::ExtentRole RoleOf(UInt16 role) {
+    switch (role) {
+    case kDriveMapRoleMap:
+        return toolbox::ExtentRole::map;
+    case kDriveMapRoleOther:
+        return toolbox::ExtentRole::other;
+    case kDriveMapRoleFree:
+        return toolbox::ExtentRole::free;
+    case kDriveMapRoleBeyondMap:
+        return toolbox::ExtentRole::beyondMap;
+    case kDriveMapRoleNewVolume:
+        return toolbox::ExtentRole::newVolume;
+    default:
+        return toolbox::ExtentRole::volume;
+    }
+}
+
+std::vector<toolbox::ExtentInfo> ExtentsOf(const DriveMapExtent* extents, UInt16 count) {
+    std::vector<toolbox::ExtentInfo> infos;
+    for (UInt16 i = 0; i < std::min<int>(count, kDriveMapMaxExtents); ++i) {
+        const DriveMapExtent& extent = extents[i];
+        infos.push_back({extent.number, RoleOf(extent.role), extent.start, extent.blocks,
+                         TextOfField(extent.name), TextOfField(extent.type),
+                         TextOfField(extent.sizeText)});
+    }
+    return infos;
+}
+
+toolbox::DriveMapInfo DriveMapFromContent(const DriveMapContent& content) {
+    toolbox::DriveMapInfo map;
+    map.driveBlocks = content.driveBlocks;
+    map.mapBlocks = content.mapBlocks;
+    map.extents = ExtentsOf(content.extents, content.extentCount);
+    map.result = ExtentsOf(content.result, content.resultCount);
+    map.outcomeKey = TextOf(content.outcomeKey);
+    map.outcome = TextOf(content.outcomeText);
+    if (content.detailText != nullptr)
+        map.detail = TextOf(content.detailText);
+    toolbox::DriveMapCaptions& captions = map.captions;
+    std::string* fields[kDriveMapCaptionCount] = {
+        &captions.map,       &captions.volume, &captions.other, &captions.free, &captions.beyondMap,
+        &captions.newVolume, &captions.number, &captions.name,  &captions.type, &captions.start,
+        &captions.end,       &captions.size,   &captions.now,   &captions.after};
+    for (int i = 0; i < kDriveMapCaptionCount; ++i)
+        *fields[i] = TextOf(content.captions[i]);
+    return map;
 }
 
 } // namespace
@@ -80,6 +139,14 @@ OSErr SetControlData(ControlRef control, ControlPartCode part, ResType tag, Size
             !toolbox::IsKnownIcon(content.u.iconRef))
             return paramErr;
         control->content = content;
+    } else if (control->kind == kControlKindDriveMap && tag == kControlDriveMapContentTag) {
+        if (size == 0) {
+            control->driveMap.reset();
+        } else if (size != static_cast<Size>(sizeof(DriveMapContent))) {
+            return errDataSizeMismatch;
+        } else {
+            control->driveMap = DriveMapFromContent(*static_cast<const DriveMapContent*>(data));
+        }
     } else if (control->kind == kControlKindPopupButton &&
                tag == kControlPopupButtonMenuHandleTag) {
         // The popup's menu belongs to it and cannot be exchanged.

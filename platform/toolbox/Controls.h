@@ -26,6 +26,7 @@ enum : OSType {
     kControlKindPopupButton = 'popb',
     kControlKindStaticText = 'stxt',
     kControlKindIcon = 'icon',
+    kControlKindDriveMap = 'dmap', // see DriveMapControl.h
 };
 
 enum : ResType {

@@ -179,6 +179,7 @@ std::unique_ptr<OpaqueControlRef> ReadControl(CFDictionaryRef dict, WindowRef ow
     case kControlKindPushButton:
     case kControlKindStaticText:
     case kControlKindIcon:
+    case kControlKindDriveMap:
         break;
     default:
         return nullptr;

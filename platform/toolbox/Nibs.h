@@ -11,7 +11,7 @@
 //     window: dict  Title: string, Bounds: array of 4 integers (top, left,
 //                   bottom, right), Visible: bool (default false),
 //                   Controls: array of controls
-//     control: dict  Kind (required): 'push' | 'popb' | 'stxt' | 'icon',
+//     control: dict  Kind (required): 'push' | 'popb' | 'stxt' | 'icon' | 'dmap',
 //                    Signature (required): 4-character string, ID: integer,
 //                    Bounds, Title: string (push button and popup label),
 //                    Text: string (static text), Active: bool (default true),

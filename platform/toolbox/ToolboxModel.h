@@ -84,8 +84,9 @@ struct OpaqueControlRef {
     SInt16 minimum = 0;
     SInt16 maximum = 0;
     bool active = true;
-    ControlButtonContentInfo content{};  // icon
-    std::unique_ptr<OpaqueMenuRef> menu; // popup button
+    ControlButtonContentInfo content{};            // icon
+    std::unique_ptr<OpaqueMenuRef> menu;           // popup button
+    std::optional<toolbox::DriveMapInfo> driveMap; // drive map, while it has content
     OpaqueEventTargetRef target;
 };
 

@@ -31,9 +31,49 @@ struct MenuInfo {
     std::vector<MenuItemInfo> items; // item n is items[n - 1]
 };
 
+// One extent of a drive map control: a partition the drive's map lists, or
+// capacity beyond the map.
+enum class ExtentRole { map, volume, other, free, beyondMap, newVolume };
+
+struct ExtentInfo {
+    UInt32 number = 0; // the entry's number in the map; 0 for an extent that is no entry
+    ExtentRole role = ExtentRole::volume;
+    UInt64 start = 0; // first block
+    UInt64 blocks = 0;
+    std::string name;
+    std::string type;
+    std::string size; // the program's short size text, "149.0 GB"
+
+    bool operator==(const ExtentInfo&) const = default;
+};
+
+// Captions of a drive map control, as the program words them.
+struct DriveMapCaptions {
+    std::string map, volume, other, free, beyondMap, newVolume; // one for each role
+    std::string number, name, type, start, end, size;           // the table's columns
+    std::string now, after;                                     // the two bars
+
+    bool operator==(const DriveMapCaptions&) const = default;
+};
+
+// The content of a drive map control ('dmap'): a drive drawn to scale, its
+// extents listed, and what the window's action would make of it.
+struct DriveMapInfo {
+    UInt64 driveBlocks = 0;            // the bars' scale
+    UInt64 mapBlocks = 0;              // the blocks the map says the drive has
+    std::vector<ExtentInfo> extents;   // the drive as it is
+    std::vector<ExtentInfo> result;    // as the action would leave it; empty: unchanged
+    std::string outcomeKey;            // the key of the message the action would end with
+    std::string outcome;               // what the action would do, or why it would not
+    std::optional<std::string> detail; // more on why
+    DriveMapCaptions captions;
+
+    bool operator==(const DriveMapInfo&) const = default;
+};
+
 struct ControlInfo {
     ControlRef control = nullptr;
-    OSType kind = 0; // 'push', 'popb', 'stxt' or 'icon'
+    OSType kind = 0; // 'push', 'popb', 'stxt', 'icon' or 'dmap'
     ControlID id{};
     Rect bounds{};
     std::string title; // push button and popup label
@@ -42,8 +82,9 @@ struct ControlInfo {
     SInt16 minimum = 0;
     SInt16 maximum = 0;
     bool active = true;
-    std::optional<std::string> iconPath; // icon control: the icon family file shown
-    MenuInfo menu;                       // popup: its menu
+    std::optional<std::string> iconPath;  // icon control: the icon family file shown
+    MenuInfo menu;                        // popup: its menu
+    std::optional<DriveMapInfo> driveMap; // drive map: its content, none while it is empty
 };
 
 struct WindowInfo {

@@ -35,6 +35,7 @@ ControlInfo SnapshotControl(const OpaqueControlRef& control) {
         info.iconPath = control.content.u.iconRef->path;
     if (control.menu)
         info.menu = SnapshotMenu(*control.menu);
+    info.driveMap = control.driveMap;
     return info;
 }
 

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "partition/MapBuffer.h"
+#include "partition/MapImageBuilder.h"
 #include "platform/toolbox/IconServices.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <ostream>
@@ -34,13 +37,15 @@ struct DriveShown {
     std::string size;      // static text 2
     std::optional<std::string> icon;
     bool pushActive = false;
+    bool preview = false; // the drive map has content
     bool operator==(const DriveShown&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const DriveShown& shown) {
     return out << "{\"" << shown.interface << "\", \"" << shown.size << "\", "
                << shown.icon.value_or("no icon") << ", push "
-               << (shown.pushActive ? "active" : "inactive") << "}";
+               << (shown.pushActive ? "active" : "inactive") << ", "
+               << (shown.preview ? "preview" : "no preview") << "}";
 }
 
 class DriveSelectionTest : public MainWindowTest {
@@ -52,7 +57,7 @@ class DriveSelectionTest : public MainWindowTest {
 
     DriveShown DriveShownNow() {
         return {Shown('stxt', 1).text, Shown('stxt', 2).text, Shown('icon', 3).iconPath,
-                Shown('push', 1).active};
+                Shown('push', 1).active, Shown('dmap', 1).driveMap.has_value()};
     }
 
     // No drive chosen: nothing active or open, the window as start-up left it
@@ -79,6 +84,7 @@ class DriveSelectionTest : public MainWindowTest {
         ASSERT_TRUE(shown.icon.has_value());
         EXPECT_NE(std::string::npos, shown.icon->find(kIconPath));
         EXPECT_TRUE(shown.pushActive);
+        EXPECT_TRUE(shown.preview);
     }
 
     DriveShown startUp_;
@@ -148,7 +154,7 @@ TEST_F(DriveSelectionTest, SizeGateComparesTheWholeBlockCount) {
 
 TEST_F(DriveSelectionTest, StartUpShowsNoDriveWithTheInterfaceFilesTextsAndTheUnknownIcon) {
     // The interface file gives static texts 1 and 2 no text.
-    EXPECT_EQ((DriveShown{"", "", unknownIconPath(), false}), startUp_);
+    EXPECT_EQ((DriveShown{"", "", unknownIconPath(), false, false}), startUp_);
     ExpectNoDrive();
 }
 
@@ -200,6 +206,62 @@ TEST_F(DriveSelectionTest, APickRefusedAfterAnAcceptedOneLeavesNoDriveAndIsTold)
         ExpectShown(0);
         EXPECT_EQ(2u, alerts_.size());
     }
+}
+
+// The preview works on a copy of the chosen drive's map area: the I/O
+// buffer the button reads into, and the map pointers over it, stay as they
+// were. A device too short for the map area shows the read's failure.
+TEST_F(DriveSelectionTest, ThePreviewShowsTheChosenDrivesMapAndLeavesTheIOBufferAlone) {
+    if (myIOBuffer == nullptr) {
+        ASSERT_EQ(IOBufferSetUp::ready, SetUpIOBuffer());
+    }
+    std::memset(myIOBuffer, 0xA5, kMapImageSize);
+    const MapImage map = MapImageBuilder(0x0FFFFFFF)
+                             .addHFS("Archive", 64, 267'999'936)
+                             .addFree(268'000'000, 435'455)
+                             .build();
+    host_.Write("dev/rdisk1", std::string(map.bytes.begin(), map.bytes.end()));
+    AddDevice("rdisk2");
+    ListDrives({{"disk1", "160041885696"}, {"disk2", kBig}});
+
+    Choose(3);
+    std::optional<toolbox::DriveMapInfo> preview = Shown('dmap', 1).driveMap;
+    ASSERT_TRUE(preview.has_value());
+    EXPECT_EQ(312'581'808u, preview->driveBlocks);
+    EXPECT_EQ(0x0FFFFFFFu, preview->mapBlocks);
+    ASSERT_EQ(4u, preview->extents.size());
+    EXPECT_EQ(toolbox::ExtentRole::map, preview->extents[0].role);
+    EXPECT_EQ("Archive", preview->extents[1].name);
+    EXPECT_EQ("127.8 GB", preview->extents[1].size);
+    EXPECT_EQ(toolbox::ExtentRole::free, preview->extents[2].role);
+    EXPECT_EQ((toolbox::ExtentInfo{0, toolbox::ExtentRole::beyondMap, 0x0FFFFFFF,
+                                   312'581'808u - 0x0FFFFFFF, "", "", "21.0 GB"}),
+              preview->extents[3]);
+    ASSERT_EQ(4u, preview->result.size());
+    EXPECT_EQ((toolbox::ExtentInfo{3, toolbox::ExtentRole::newVolume, 268'000'000, 44'581'791,
+                                   "Apple_HFS_Untitled_2", "Apple_HFS", "21.3 GB"}),
+              preview->result[2]);
+    EXPECT_EQ("A new drive volume has been created with the extra capacity of the drive.",
+              preview->outcomeKey);
+    EXPECT_EQ("Now", preview->captions.now);
+    for (Size i = 0; i < kMapImageSize; ++i)
+        ASSERT_EQ(0xA5, static_cast<UInt8>(myIOBuffer[i])) << "byte " << i;
+    EXPECT_EQ(myIOBuffer, gFullPartMapPtr);
+    EXPECT_EQ(reinterpret_cast<Ptr>(gBlock0Ptr), myIOBuffer);
+    EXPECT_EQ(reinterpret_cast<Ptr>(gFirstPartPtr), myIOBuffer + kBlockSize);
+
+    Choose(4);
+    preview = Shown('dmap', 1).driveMap;
+    ASSERT_TRUE(preview.has_value());
+    EXPECT_EQ("ReadBytesFromBlock512 Failed. Sorry, unable to fix Partition Map on the currently "
+              "selected drive.",
+              preview->outcomeKey);
+    EXPECT_TRUE(preview->extents.empty());
+    EXPECT_TRUE(preview->result.empty());
+
+    Choose(1);
+    EXPECT_FALSE(Shown('dmap', 1).driveMap.has_value());
+    std::memset(myIOBuffer, 0, kMapImageSize);
 }
 
 TEST_F(DriveSelectionTest, TheStartUpTextsAreTheOnesKeptAtStartUp) {

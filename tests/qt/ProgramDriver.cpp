@@ -4,15 +4,18 @@
 // What it sees goes to the report file, one "key: value" line each, and the
 // screenshots to a folder; the test that started the program judges both.
 //
-//   CAPEXT_QT_DRIVER_SCENARIO  extend | refuse-about | old-system
+//   CAPEXT_QT_DRIVER_SCENARIO  extend | refuse-about | old-system | preview
 //   CAPEXT_QT_DRIVER_REPORT    the report file
 //   CAPEXT_QT_DRIVER_SHOTS     the folder for screenshots
+//   CAPEXT_QT_DRIVER_PALETTE   dark: the desktop's theme is a dark one
+//   CAPEXT_QT_DRIVER_FONT      a factor for the desktop's font size (1.5)
 //
 // A step that cannot be done in time is reported as "stuck: <step>" and the
 // program ends with status 97.
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -269,6 +272,157 @@ std::vector<Step> RefuseAndAbout() {
     return steps;
 }
 
+// The desktop as the test sets it up: a dark theme's palette, a larger font.
+// Set as a desktop's platform theme would set them, before the program's
+// window shows.
+void FollowDesktop() {
+    if (qEnvironmentVariable("CAPEXT_QT_DRIVER_PALETTE") == "dark") {
+        QPalette dark;
+        const QColor window(45, 45, 48), base(30, 30, 32), text(230, 230, 230);
+        dark.setColor(QPalette::Window, window);
+        dark.setColor(QPalette::WindowText, text);
+        dark.setColor(QPalette::Base, base);
+        dark.setColor(QPalette::AlternateBase, window);
+        dark.setColor(QPalette::Text, text);
+        dark.setColor(QPalette::Button, window);
+        dark.setColor(QPalette::ButtonText, text);
+        dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+        dark.setColor(QPalette::HighlightedText, Qt::white);
+        dark.setColor(QPalette::Light, QColor(75, 75, 80));
+        dark.setColor(QPalette::Midlight, QColor(62, 62, 66));
+        dark.setColor(QPalette::Mid, QColor(90, 90, 95));
+        dark.setColor(QPalette::Dark, QColor(20, 20, 22));
+        dark.setColor(QPalette::Shadow, Qt::black);
+        dark.setColor(QPalette::ToolTipBase, window);
+        dark.setColor(QPalette::ToolTipText, text);
+        dark.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            dark.setColor(QPalette::Disabled, role, QColor(120, 120, 120));
+        QApplication::setPalette(dark);
+    }
+    double factor = qEnvironmentVariable("CAPEXT_QT_DRIVER_FONT").toDouble();
+    if (factor > 0) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(font.pointSizeF() * factor);
+        QApplication::setFont(font);
+    }
+}
+
+QString Described(QWidget* widget) {
+    return widget->accessibleName() + " | " + widget->accessibleDescription();
+}
+
+// What the drive map shows of the drive, and what is cut off in the window.
+void ReportPreview() {
+    QMainWindow* main = FindWindow("MainWindow");
+    QWidget* map = Control(main, "dmap1");
+    for (QString bar : {"now", "after"}) {
+        QWidget* part = map->findChild<QWidget*>(bar);
+        if (part->isVisible())
+            Report("preview-" + bar, Described(part));
+    }
+    Report("preview-legend", map->findChild<QWidget*>("legend")->accessibleName());
+    auto* table = map->findChild<QTableWidget*>("table");
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < table->columnCount(); ++column)
+            cells << table->item(row, column)->text();
+        Report("preview-row", cells.join(" | "));
+    }
+    Report("preview-outcome", map->findChild<QLabel*>("outcome")->text());
+    QLabel* detail = map->findChild<QLabel*>("detail");
+    Report("preview-detail", detail->isVisible() ? detail->text() : "");
+    QStringList clipped = ClippedParts(main);
+    Report("clipped", clipped.isEmpty() ? "nothing" : clipped.join(", "));
+    Report("main-size", QString("%1x%2").arg(main->width()).arg(main->height()));
+    Report("push1-below-preview",
+           Control(main, "push1")->geometry().top() >= map->geometry().bottom() ? "yes" : "no");
+}
+
+// Chooses the drive and waits for its preview; reports and photographs it.
+std::vector<Step> PreviewOf(QString product, QString screenshot) {
+    std::vector<Step> steps = ChooseWithKeys(product);
+    steps.push_back({"the preview of " + product.toStdString(), [product, screenshot] {
+                         QMainWindow* main = FindWindow("MainWindow");
+                         QWidget* table = Control(main, "dmap1")->findChild<QWidget*>("table");
+                         if (!Popup(main)->currentText().startsWith(product) || table == nullptr ||
+                             !table->isVisible())
+                             return false;
+                         Report("preview-of", product);
+                         ReportPreview();
+                         Screenshot(main, screenshot);
+                         ScreenScreenshot("screen-" + screenshot);
+                         return true;
+                     }});
+    return steps;
+}
+
+// Sends the key to the window's focus, as a keyboard would.
+void Press(QWidget* window, QKeyCombination key) {
+    QWidget* focus = window->focusWidget() != nullptr ? window->focusWidget() : window;
+    QTest::keyClick(focus, key.key(), key.keyboardModifiers());
+}
+
+std::vector<Step> Preview() {
+    std::vector<Step> steps{{"follow the desktop",
+                             [] {
+                                 FollowDesktop();
+                                 return true;
+                             }},
+                            MainWindowShown()};
+    // In the popup's order: the list is worked downwards.
+    for (auto [product, screenshot] : {std::pair{"TARNWICK TW1600A", "preview-extends.png"},
+                                       std::pair{"TARNWICK TW2500B", "preview-updated.png"},
+                                       std::pair{"TARNWICK TW2000A", "preview-ends-in-volume.png"},
+                                       std::pair{"ST146", "preview-third-volume.png"}}) {
+        for (Step& step : PreviewOf(product, screenshot))
+            steps.push_back(std::move(step));
+    }
+    // The desktop's keys: F10 opens the menu, Ctrl+W closes the About window.
+    // (Esc, and Ctrl+W in the main window, are the view's tests': without a
+    // window manager the X server may leave the focus where it was when a
+    // window comes back.)
+    steps.push_back({"F10", [] {
+                         QMainWindow* main = FindWindow("MainWindow");
+                         main->activateWindow();
+                         if (QApplication::activeWindow() != main)
+                             return false;
+                         Press(main, Qt::Key_F10);
+                         return true;
+                     }});
+    steps.push_back({"the menu opens", [] {
+                         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                         if (menu == nullptr || !menu->isVisible())
+                             return false;
+                         Report("f10-menu", menu->actions().first()->text());
+                         Screenshot(FindWindow("MainWindow"), "menu-f10.png");
+                         ScreenScreenshot("screen-menu-f10.png");
+                         menu->close();
+                         MenuAction(FindWindow("MainWindow"), "About")->trigger();
+                         return true;
+                     }});
+    steps.push_back({"Ctrl+W in the About window", [] {
+                         QMainWindow* about = FindWindow("AboutWindow");
+                         if (about == nullptr || !about->isVisible())
+                             return false;
+                         about->activateWindow();
+                         if (QApplication::activeWindow() != about)
+                             return false;
+                         Press(about, QKeyCombination(Qt::CTRL, Qt::Key_W));
+                         return true;
+                     }});
+    steps.push_back({"the About window closes", [] {
+                         if (Shown("AboutWindow"))
+                             return false;
+                         Report("about-closed-by", "ctrl-w");
+                         FindWindow("MainWindow")->close(); // its close box
+                         return true;
+                     }});
+    steps.push_back(ProgramEnds());
+    return steps;
+}
+
 std::vector<Step> OldSystem() {
     std::vector<Step> steps = AnswerAlert("", Qt::Key_Space);
     steps.push_back(ProgramEnds());
@@ -284,6 +438,7 @@ void StartDriver() {
     std::vector<Step> steps = scenario == "extend"         ? Extend()
                               : scenario == "refuse-about" ? RefuseAndAbout()
                               : scenario == "old-system"   ? OldSystem()
+                              : scenario == "preview"      ? Preview()
                                                            : std::vector<Step>{};
     Report("scenario", scenario);
     runner = std::make_unique<StepRunner>(std::move(steps), [](const std::string& what) {

@@ -268,7 +268,7 @@ TEST_F(ProgramInWindow, ExtendsTheWorkedExampleDriveThroughTheButton) {
 // Xvfb on a display of its own choosing, for as long as it lives.
 class XServer {
   public:
-    XServer() {
+    explicit XServer(const char* screen = "800x500x24") {
         int pipeEnds[2];
         if (access("/usr/bin/Xvfb", X_OK) != 0 || pipe(pipeEnds) != 0)
             return;
@@ -283,7 +283,7 @@ class XServer {
                         const_cast<char*>("tcp"),
                         const_cast<char*>("-screen"),
                         const_cast<char*>("0"),
-                        const_cast<char*>("800x500x24"),
+                        const_cast<char*>(screen),
                         nullptr};
         if (posix_spawn(&pid_, "/usr/bin/Xvfb", &files, nullptr, argv, environ) != 0)
             pid_ = 0;
@@ -354,6 +354,98 @@ TEST_F(ProgramInWindow, RefusedDriveResetsThePopupAndAboutShowsAndHides) {
 
     ExpectScreenshot(run, "alert-stop.png");
     ExpectScreenshot(run, "about.png");
+}
+
+// The lightness of a screenshot's pixel, 0 to 1.
+double Lightness(const std::string& path, QPoint at) {
+    return QColor(QImage(QString::fromStdString(path)).pixel(at)).lightnessF();
+}
+
+std::string Shot(const ProgramRun& run, const std::string& file) {
+    for (const std::string& path : run.All("screenshot")) {
+        if (fs::path(path).filename() == file)
+            return path;
+    }
+    return "";
+}
+
+// The preview of four drives of the demo host on an X server, in the light
+// and dark palettes of a desktop, with a font half as large again and at
+// twice the scale: what it tells, nothing cut off, and the desktop's keys.
+TEST_F(ProgramInWindow, ThePreviewFollowsTheDesktopAndNothingIsCutOff) {
+    XServer server("1600x1200x24");
+    if (server.display().empty())
+        GTEST_SKIP() << "no Xvfb";
+    const std::vector<std::string> outcomes = {
+        "Extend will turn the free space at the end of the map into the new volume "
+        "Apple_HFS_Untitled_2, blocks 268000000 to 312581790 (21.3 GB), followed by a free entry "
+        "of 16 blocks, 312581791 to 312581806.",
+        "This drive has already been updated.",
+        "Last Partition is not Free! Sorry, Unable to fix Partition Map on the currently selected "
+        "drive",
+        "Extend will turn the free space at the end of the map into the new volume "
+        "Apple_HFS_Untitled_3, blocks 200000000 to 286749470 (41.4 GB), followed by a free entry "
+        "of 16 blocks, 286749471 to 286749486."};
+    struct Look {
+        const char* name;
+        Environment environment;
+    };
+    for (const Look& look :
+         {Look{"light", {}}, Look{"dark", {{"CAPEXT_QT_DRIVER_PALETTE", "dark"}}},
+          Look{"font-1.5", {{"CAPEXT_QT_DRIVER_FONT", "1.5"}}},
+          Look{"scale-2", {{"QT_SCALE_FACTOR", "2"}}}}) {
+        SCOPED_TRACE(look.name);
+        DemoHost host;
+        std::vector<MapImage> before;
+        for (int disk = 1; disk <= 7; ++disk)
+            before.push_back(ReadMapImage(host.Disk("disk" + std::to_string(disk)).string()));
+        fs::path shots = fs::path(SCREENSHOT_DIR) / "preview" / look.name;
+        fs::create_directories(shots);
+        Environment environment = look.environment;
+        environment["QT_QPA_PLATFORM"] = "";
+        environment["DISPLAY"] = server.display();
+        environment["CAPEXT_QT_DRIVER_SHOTS"] = shots.string();
+        ProgramRun run = RunScenario(host, "preview", environment);
+        ASSERT_EQ(run.status, 0) << run.Describe();
+
+        EXPECT_EQ(run.All("preview-outcome"), outcomes);
+        EXPECT_EQ(run.All("clipped"), std::vector<std::string>(4, "nothing"));
+        EXPECT_EQ(run.All("push1-below-preview"), std::vector<std::string>(4, "yes"));
+        // The worked example: its map and the capacity beyond it, with the
+        // new volume in the picture of the drive after Extend.
+        std::vector<std::string> rows = run.All("preview-row");
+        ASSERT_GE(rows.size(), 4u) << run.Describe();
+        EXPECT_EQ(rows[0], "1 | Apple | Apple_partition_map | 1 | 63 | 31.5 KB");
+        EXPECT_EQ(rows[1], "2 | Archive | Apple_HFS | 64 | 267999999 | 127.8 GB");
+        EXPECT_EQ(rows[2], "3 | Extra | Apple_Free | 268000000 | 268435454 | 212.6 MB");
+        EXPECT_EQ(rows[3], " | Beyond the map |  | 268435455 | 312581807 | 21.0 GB");
+        EXPECT_EQ(run.All("preview-now").at(0),
+                  "Now | Partition map Apple, 31.5 KB; Volume Archive, 127.8 GB; Free space "
+                  "Extra, 212.6 MB; Beyond the map, 21.0 GB");
+        EXPECT_EQ(run.All("preview-after").at(0),
+                  "After Extend | Partition map Apple, 31.5 KB; Volume Archive, 127.8 GB; New "
+                  "volume Apple_HFS_Untitled_2, 21.3 GB; Free space Extra, 8.0 KB");
+        EXPECT_EQ(run.All("preview-legend").at(0),
+                  "Partition map, Volume, Free space, Beyond the map, New volume");
+
+        EXPECT_EQ(run.Last("f10-menu"), "About Capacity Extender…");
+        EXPECT_EQ(run.Last("about-closed-by"), "ctrl-w");
+        for (int disk = 1; disk <= 7; ++disk)
+            EXPECT_TRUE(ReadMapImage(host.Disk("disk" + std::to_string(disk)).string()).bytes ==
+                        before[disk - 1].bytes)
+                << "disk" << disk << " changed";
+
+        for (const char* file : {"preview-extends.png", "preview-updated.png",
+                                 "preview-ends-in-volume.png", "preview-third-volume.png"})
+            ExpectScreenshot(run, file);
+        // The window takes the desktop's palette: its background is dark on
+        // a dark desktop, light otherwise.
+        double background = Lightness(Shot(run, "preview-extends.png"), QPoint(4, 40));
+        if (std::string(look.name) == "dark")
+            EXPECT_LT(background, 0.35);
+        else
+            EXPECT_GT(background, 0.6);
+    }
 }
 
 TEST_F(ProgramInWindow, AnAlertBeforeAnyWindowIsADialogToo) {

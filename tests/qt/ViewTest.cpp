@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QMenu>
 #include <QStandardItemModel>
 #include <QTest>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,11 +18,13 @@
 #include "platform/toolbox/CarbonEvents.h"
 #include "tests/qt/Steps.h"
 #include "tests/qt/Widgets.h"
+#include "tests/toolbox/DriveMapSample.h"
 #include "views/qt/QtView.h"
 
 namespace {
 
 using namespace qttest;
+namespace fs = std::filesystem;
 using toolbox::ControlInfo;
 using toolbox::MenuItemInfo;
 using toolbox::WindowInfo;
@@ -296,6 +300,178 @@ TEST_F(QtViewTest, KeysMenusAndCloseBoxesReachTheModelAndTheWindowsFollowIt) {
     EXPECT_EQ(model_.events,
               (std::vector<std::string>{"choose 3", "click push1", "click push1", "menu 1",
                                         "close AboutWindow", "close MainWindow", "menu 3"}));
+}
+
+// The desktop's keys: Esc closes the About window but not the main one,
+// Ctrl+W closes either, F10 opens the menu bar.
+TEST_F(QtViewTest, EscCtrlWAndF10WorkAsOnTheDesktop) {
+    auto pressIn = [](const char* window, QKeyCombination key) {
+        return Step{std::string("press in ") + window, [window, key] {
+                        QMainWindow* shown = FindWindow(window);
+                        shown->activateWindow();
+                        if (QApplication::activeWindow() != shown)
+                            return false;
+                        QWidget* focus = shown->focusWidget() ? shown->focusWidget() : shown;
+                        QTest::keyClick(focus, key.key(), key.keyboardModifiers());
+                        return true;
+                    }};
+    };
+    auto showAbout = [this] {
+        return Step{"show About", [this] {
+                        model_.ChooseMenuItem(model_.menus[0].menu, 1);
+                        view_.Changed(model_);
+                        return true;
+                    }};
+    };
+    auto aboutHidden = [] { return Step{"About hidden", [] { return !Shown("AboutWindow"); }}; };
+    // Each loop starts with new windows: a window hidden while it had the
+    // focus gets it back only from a window manager, which this platform
+    // lacks.
+    RunLoop({
+        pressIn("MainWindow", QKeyCombination(Qt::Key_Escape)),
+        pressIn("MainWindow", QKeyCombination(Qt::Key_F10)),
+        {"the menu opens",
+         [] {
+             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             if (menu == nullptr)
+                 return false;
+             EXPECT_EQ(menu->title(), "Capacity Extender");
+             menu->close();
+             return true;
+         }},
+        showAbout(),
+        {"About shown", [] { return Shown("AboutWindow"); }},
+        pressIn("AboutWindow", QKeyCombination(Qt::Key_Escape)),
+        aboutHidden(),
+    });
+    model_.running = true;
+    RunLoop({
+        pressIn("MainWindow", QKeyCombination(Qt::CTRL, Qt::Key_W)),
+        {"the main window's close box",
+         [this] { return model_.events.back() == "close MainWindow"; }},
+        showAbout(),
+        {"About shown", [] { return Shown("AboutWindow"); }},
+        pressIn("AboutWindow", QKeyCombination(Qt::CTRL, Qt::Key_W)),
+        aboutHidden(),
+    });
+    EXPECT_EQ(model_.events,
+              (std::vector<std::string>{"menu 1", "close AboutWindow", "close MainWindow", "menu 1",
+                                        "close AboutWindow"}));
+}
+
+// The colour of an image at a fraction of its width, halfway down.
+QColor ColourAt(const QImage& image, double across) {
+    return QColor(image.pixel(static_cast<int>(image.width() * across), image.height() / 2));
+}
+
+// The drive map: empty until the program gives it a drive, then bars to
+// scale, a legend, the table and the outcome, every part named for screen
+// readers; the window grows to hold it, the button below it, in a light
+// and a dark palette and at half as large a font again.
+TEST_F(QtViewTest, TheDriveMapShowsTheDriveAndTheWindowGrowsToHoldIt) {
+    ControlInfo map = MakeControl(8, 'dmap', 'dmap', 1, {144, 16, 152, 424});
+    model_.windows[0].controls.push_back(map);
+    model_.windows[0].controls[3].bounds = {160, 334, 180, 424};
+    auto mapWidget = [] { return Control(FindWindow("MainWindow"), "dmap1"); };
+    auto part = [&](const char* name) { return mapWidget()->findChild<QWidget*>(name); };
+    fs::create_directories(fs::path(SCREENSHOT_DIR) / "view");
+    auto shoot = [](const char* file) {
+        FindWindow("MainWindow")->grab().save(QString(SCREENSHOT_DIR) + "/view/" + file);
+    };
+    QPalette light = QApplication::palette();
+    QFont font = QApplication::font();
+    RunLoop({
+        Check("no drive: nothing shows",
+              [&] {
+                  EXPECT_FALSE(part("table")->isVisible());
+                  EXPECT_FALSE(part("now")->isVisible());
+                  EXPECT_EQ(FindWindow("MainWindow")->centralWidget()->size(), QSize(440, 200));
+                  model_.windows[0].controls[4].driveMap = WorkedExampleDriveMap();
+                  view_.Changed(model_);
+              }),
+        {"the drive shows",
+         [&] {
+             if (!part("table")->isVisible())
+                 return false;
+             QMainWindow* main = FindWindow("MainWindow");
+             EXPECT_TRUE(ClippedParts(main).isEmpty())
+                 << ClippedParts(main).join(", ").toStdString();
+             EXPECT_GT(main->centralWidget()->height(), 300);
+             EXPECT_GE(Control(main, "push1")->geometry().top(), mapWidget()->geometry().bottom());
+             EXPECT_EQ(part("now")->accessibleName(), "Now");
+             EXPECT_EQ(part("now")->accessibleDescription(),
+                       "Partition map Apple, 31.5 KB; Volume Archive, 127.8 GB; Free space "
+                       "Extra, 212.6 MB; Beyond the map, 21.0 GB");
+             EXPECT_EQ(part("after")->accessibleName(), "After Extend");
+             EXPECT_EQ(part("legend")->accessibleName(),
+                       "Partition map, Volume, Free space, Beyond the map, New volume");
+             auto* table = mapWidget()->findChild<QTableWidget*>("table");
+             EXPECT_EQ(table->rowCount(), 4);
+             if (table->rowCount() != 4)
+                 return true;
+             EXPECT_EQ(table->item(1, 1)->text(), "Archive");
+             EXPECT_EQ(table->item(3, 1)->text(), "Beyond the map");
+             EXPECT_EQ(table->item(3, 3)->text(), "268435455");
+             EXPECT_EQ(table->item(3, 4)->text(), "312581807");
+             EXPECT_EQ(table->horizontalHeaderItem(5)->text(), "Size");
+             EXPECT_EQ(mapWidget()->findChild<QLabel*>("outcome")->text(),
+                       QString::fromStdString(WorkedExampleDriveMap().outcome));
+             EXPECT_FALSE(part("detail")->isVisible());
+
+             // To scale: the volume fills most of the bar now, the new volume
+             // the end of it after; the map's 63 blocks still show.
+             QImage now = part("now")->grab().toImage();
+             QImage after = part("after")->grab().toImage();
+             EXPECT_EQ(ColourAt(now, 0.5), QColor(52, 110, 200));
+             EXPECT_EQ(ColourAt(after, 0.95), QColor(76, 175, 80));
+             EXPECT_NE(ColourAt(now, 0.95), ColourAt(after, 0.95));
+             EXPECT_EQ(ColourAt(now, 0.005), QColor(142, 107, 191));
+             shoot("drive-map-light.png");
+             return true;
+         }},
+        Check("a dark palette",
+              [&] {
+                  QPalette dark(QColor(45, 45, 48), QColor(45, 45, 48));
+                  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+                  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+                  dark.setColor(QPalette::Base, QColor(30, 30, 32));
+                  QApplication::setPalette(dark);
+              }),
+        {"the legend takes it",
+         [&] {
+             return part("legend")->palette().color(QPalette::WindowText) == QColor(230, 230, 230);
+         }},
+        Check("the legend reads on it",
+              [&] {
+                  QImage legend = part("legend")->grab().toImage();
+                  float lightest = 0;
+                  for (int y = 0; y < legend.height(); ++y) {
+                      for (int x = 0; x < legend.width(); ++x)
+                          lightest = std::max(lightest, QColor(legend.pixel(x, y)).lightnessF());
+                  }
+                  EXPECT_GT(lightest, 0.8) << "no light text on the dark window";
+                  EXPECT_LT(QColor(legend.pixel(legend.width() - 1, 0)).lightnessF(), 0.3);
+                  shoot("drive-map-dark.png");
+                  QApplication::setPalette(light);
+                  QFont larger = font;
+                  larger.setPointSizeF(font.pointSizeF() * 1.5);
+                  QApplication::setFont(larger);
+              }),
+        {"the texts take the font",
+         [&] {
+             QLabel* text = Control(FindWindow("MainWindow"), "stxt1")->findChild<QLabel*>();
+             return text->font().pointSizeF() > font.pointSizeF() * 1.4;
+         }},
+        {"at half as large a font again nothing is cut off",
+         [&] {
+             QMainWindow* main = FindWindow("MainWindow");
+             EXPECT_TRUE(ClippedParts(main).isEmpty())
+                 << ClippedParts(main).join(", ").toStdString();
+             shoot("drive-map-font-1.5.png");
+             QApplication::setFont(font);
+             return true;
+         }},
+    });
 }
 
 TEST_F(QtViewTest, ChangesAreDrawnOnceForManyNotices) {

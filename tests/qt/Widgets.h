@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableWidget>
 
 namespace qttest {
 
@@ -68,6 +70,54 @@ inline QAction* MenuAction(QWidget* window, const QString& prefix) {
 
 inline bool IsSeparator(const QComboBox* popup, int index) {
     return popup->itemData(index, Qt::AccessibleDescriptionRole).toString() == "separator";
+}
+
+// Where the window cuts off something of its content: a control outside the
+// window's content or over another control, a label, button or popup
+// smaller than its text, a legend or table smaller than what it lists.
+// Each is named by its control ("stxt1") and part; empty when nothing is.
+inline QStringList ClippedParts(QMainWindow* window) {
+    QStringList clipped;
+    QWidget* content = window->centralWidget();
+    QList<QWidget*> controls;
+    for (QWidget* control : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->isVisible())
+            controls << control;
+    }
+    for (QWidget* control : controls) {
+        QString name = control->objectName();
+        if (!content->rect().contains(control->geometry()))
+            clipped << name + " outside the window";
+        for (QWidget* other : controls) {
+            if (other != control && other->objectName() > name &&
+                control->geometry().intersects(other->geometry()))
+                clipped << name + " over " + other->objectName();
+        }
+        for (QWidget* part : control->findChildren<QWidget*>()) {
+            if (!part->isVisible())
+                continue;
+            QString what = name + "/" +
+                           (part->objectName().isEmpty() ? QString(part->metaObject()->className())
+                                                         : part->objectName());
+            QSize needed = part->sizeHint();
+            if (auto* label = qobject_cast<QLabel*>(part)) {
+                if (label->wordWrap())
+                    needed = QSize(0, label->heightForWidth(label->width()));
+            } else if (auto* table = qobject_cast<QTableWidget*>(part)) {
+                if (table->horizontalHeader()->length() > table->viewport()->width() ||
+                    table->verticalHeader()->length() > table->viewport()->height())
+                    clipped << what;
+                continue;
+            } else if (part->hasHeightForWidth()) {
+                needed = QSize(0, part->heightForWidth(part->width()));
+            } else if (!qobject_cast<QPushButton*>(part) && !qobject_cast<QComboBox*>(part)) {
+                continue;
+            }
+            if (needed.width() > part->width() || needed.height() > part->height())
+                clipped << what;
+        }
+    }
+    return clipped;
 }
 
 } // namespace qttest

@@ -181,14 +181,24 @@ TEST_F(TerminalViewTest, ChoosingTheWorkedExampleDriveAndPressingExtendExtendsIt
     // The popup has the focus; the button is dimmed until a drive is chosen.
     EXPECT_TRUE(ShownWith(ParseScreen(screen), "[ Choose a drive", Reverse));
     EXPECT_TRUE(ShownWith(ParseScreen(screen), "[ Extend ]", Dim));
-    EXPECT_TRUE(Contains(screen, "unknownDevice")) << screen;
+    // Icons are small glyphs, never their files' names.
+    EXPECT_TRUE(Contains(screen, "▣")) << screen;
+    for (const char* name : {"unknownDevice", "AppLogo"})
+        EXPECT_FALSE(Contains(screen, name)) << screen;
 
     OpenDriveList("Choose a drive");
     ChooseFromList(kWorkedExampleDrive);
     screen = t.WaitForText("ATA Bus 1: Master");
     EXPECT_TRUE(Contains(screen, "149.0 GB")) << screen;
     EXPECT_TRUE(Contains(screen, "[ " + kWorkedExampleDrive)) << screen;
-    EXPECT_TRUE(Contains(screen, "Internal")) << "the drive's media icon:\n" << screen;
+    EXPECT_FALSE(Contains(screen, "Internal")) << "the media icon's file name:\n" << screen;
+    // Before anything is written: the drive after Extend to scale, its map
+    // as it is and the capacity beyond it, and what Extend will do.
+    screen = t.WaitForText("312581806.");
+    for (const char* shown : {"After Extend ▚", "1 Apple", "2 Archive", "3 Extra", "Beyond the map",
+                              "268435455", "312581807", "21.0 GB", "new volume",
+                              "Apple_HFS_Untitled_2, blocks 268000000 to", "[ Extend ]"})
+        EXPECT_TRUE(Contains(screen, shown)) << shown << " in\n" << screen;
     EXPECT_TRUE(ShownWith(ParseScreen(t.Screen(true)), "[ Extend ]", Plain));
     EXPECT_EQ(ReadMapImage(image.string()).bytes, before.bytes) << "choosing a drive wrote it";
 
@@ -222,6 +232,63 @@ TEST_F(TerminalViewTest, ChoosingTheWorkedExampleDriveAndPressingExtendExtendsIt
 
     // The program ends after the alert, and gives the terminal back.
     t.Keys({"Enter"});
+    EXPECT_EQ(WaitForEnd(), 0);
+}
+
+// The preview of each drive of the demo host fits an 80×24 terminal with the
+// window's button and the key hints; a refused pick takes it away.
+TEST_F(TerminalViewTest, EveryDrivesPreviewFitsTheTerminalAndGoesWithARefusedPick) {
+    TmuxTerminal& t = Start();
+    std::string highlighted = "Choose a drive";
+    auto choose = [&](const std::string& drive) {
+        OpenDriveList(highlighted);
+        ChooseFromList(drive);
+        highlighted = drive;
+    };
+    struct Case {
+        std::string drive;
+        std::string told; // the outcome's text, or its start
+    };
+    const Case before[] = {
+        {"TARNWICK TW1600A", "Apple_HFS_Untitled_2, blocks 268000000"},
+        {"TARNWICK TW2500B", "This drive has already been updated."},
+    };
+    const Case after[] = {
+        {"TARNWICK TW2000A", "Last Partition is not Free!"},
+        {"ST146", "Apple_HFS_Untitled_3, blocks 200000000"},
+        {"Halvard FW300", "Apple_HFS_Untitled_2, blocks 250000000"},
+        {"Pocket 200", "Apple_HFS_Untitled_2, blocks 268435391"},
+    };
+    auto expectPreview = [&](const Case& c) {
+        SCOPED_TRACE(c.drive);
+        std::string screen = t.WaitForText(c.told);
+        std::vector<ScreenLine> lines = ParseScreen(t.Screen(true));
+        ASSERT_GE(lines.size(), 24u) << screen;
+        EXPECT_TRUE(Contains(LineText(lines[22]), "└")) << "the window's bottom edge:\n" << screen;
+        EXPECT_TRUE(Contains(LineText(lines[23]), "Tab Next")) << screen;
+        EXPECT_TRUE(Contains(screen, "[ Extend ]")) << screen;
+        EXPECT_TRUE(Contains(screen, "1 Apple")) << screen;
+        EXPECT_TRUE(Contains(screen, " ▚")) << "the bar:\n" << screen;
+    };
+    for (const Case& c : before) {
+        choose(c.drive);
+        expectPreview(c);
+    }
+
+    choose(kSmallDrive);
+    t.WaitForText(" Error ");
+    t.Keys({"Enter"});
+    std::string screen =
+        t.WaitFor([](const std::string& s) { return !Contains(s, " Error "); }, "the alert to go");
+    for (const char* gone : {"1 Apple", "▚", "already been updated", "Beyond the map"})
+        EXPECT_FALSE(Contains(screen, gone)) << gone << " in\n" << screen;
+    highlighted = "Choose a drive";
+
+    for (const Case& c : after) {
+        choose(c.drive);
+        expectPreview(c);
+    }
+    t.Keys({"C-q"});
     EXPECT_EQ(WaitForEnd(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/toolbox/Controls.h"
+#include "tests/toolbox/DriveMapSample.h"
 #include "views/terminal/Text.h"
 #include "views/terminal/WindowLayout.h"
 
@@ -83,8 +84,8 @@ const PlacedControl& Placed(const WindowLayout& layout, const toolbox::ControlIn
     throw std::logic_error("control not laid out");
 }
 
-// An icon whose name is wider than its pixels, static texts beside and below
-// it, a popup and a push button: the shape of the main window.
+// A label wider than its pixels, static texts beside and below it, an icon,
+// a popup and a push button: the shape of the main window.
 struct SampleWindow {
     toolbox::WindowInfo window;
     SampleWindow() {
@@ -97,8 +98,8 @@ struct SampleWindow {
         popup.menu.items[1].separator = true;
         popup.menu.items[1].enabled = false;
         popup.menu.items[2].text = "TARNWICK TW1600A";
-        toolbox::ControlInfo icon = Control(kControlKindIcon, 56, 96, 88, 128);
-        icon.iconPath = "/bundle/Resources/unknownDevice.icns";
+        toolbox::ControlInfo label = Control(kControlKindStaticText, 56, 96, 72, 128);
+        label.text = "Unpartitioned";
         toolbox::ControlInfo beside = Control(kControlKindStaticText, 56, 140, 72, 424);
         beside.text = "ATA Bus 1: Master";
         toolbox::ControlInfo below = Control(kControlKindStaticText, 74, 140, 90, 424);
@@ -107,25 +108,28 @@ struct SampleWindow {
         note.text = "The capacity beyond 128 GB becomes a new volume.";
         toolbox::ControlInfo push = Control(kControlKindPushButton, 160, 334, 180, 424);
         push.title = "Extend";
-        window.controls = {popup, icon, beside, below, note, push};
+        toolbox::ControlInfo icon = Control(kControlKindIcon, 104, 96, 136, 128);
+        icon.iconPath = "/bundle/Resources/unknownDevice.icns";
+        window.controls = {popup, label, beside, below, note, push, icon};
     }
     const toolbox::ControlInfo& popup() const { return window.controls[0]; }
-    const toolbox::ControlInfo& icon() const { return window.controls[1]; }
+    const toolbox::ControlInfo& label() const { return window.controls[1]; }
     const toolbox::ControlInfo& beside() const { return window.controls[2]; }
     const toolbox::ControlInfo& below() const { return window.controls[3]; }
     const toolbox::ControlInfo& note() const { return window.controls[4]; }
     const toolbox::ControlInfo& push() const { return window.controls[5]; }
+    const toolbox::ControlInfo& icon() const { return window.controls[6]; }
 };
 
 TEST_F(TerminalTextTest, ControlsKeepTheirRowsAndMoveRightPastWiderTextInAlignedColumns) {
     SampleWindow sample;
     WindowLayout layout = LayOutWindow(sample.window, 78, 20);
 
-    const PlacedControl& icon = Placed(layout, sample.icon());
-    EXPECT_EQ(icon.row, 4);
-    EXPECT_EQ(icon.col, 12);
-    EXPECT_EQ(icon.lines, std::vector<std::wstring>{L"unknownDevice"});
-    // Pixel column 140 is cell 18, but the icon's name reaches to 25.
+    const PlacedControl& label = Placed(layout, sample.label());
+    EXPECT_EQ(label.row, 4);
+    EXPECT_EQ(label.col, 12);
+    EXPECT_EQ(label.lines, std::vector<std::wstring>{L"Unpartitioned"});
+    // Pixel column 140 is cell 18, but the label reaches to 25.
     const PlacedControl& beside = Placed(layout, sample.beside());
     const PlacedControl& below = Placed(layout, sample.below());
     const PlacedControl& note = Placed(layout, sample.note());
@@ -164,6 +168,97 @@ TEST_F(TerminalTextTest, ControlsKeepTheirRowsAndMoveRightPastWiderTextInAligned
     EXPECT_EQ(layout.controls.back().control, &sample.push());
 }
 
+// An icon is a picture, not its file's name: a glyph where it shows a file,
+// nothing where it shows none.
+TEST_F(TerminalTextTest, AnIconShowsAGlyphAndNeverItsFileName) {
+    toolbox::ControlInfo icon = Control(kControlKindIcon, 0, 0, 32, 32);
+    EXPECT_EQ(IconLabel(icon), L"");
+    for (const char* path :
+         {"System/Library/Extensions/IOStorageFamily.kext/Contents/Resources/Internal.icns",
+          "/bundle/Resources/AppLogo.icns"}) {
+        icon.iconPath = path;
+        EXPECT_EQ(IconLabel(icon), L"▣") << path;
+    }
+    SampleWindow sample;
+    WindowLayout layout = LayOutWindow(sample.window, 78, 20);
+    EXPECT_EQ(Placed(layout, sample.icon()).lines, std::vector<std::wstring>{L"▣"});
+}
+
+// The sample window with a drive map between the note and the button.
+struct SampleWithMap : SampleWindow {
+    explicit SampleWithMap(toolbox::DriveMapInfo content) {
+        toolbox::ControlInfo map = Control(kControlKindDriveMap, 144, 16, 152, 424);
+        map.driveMap = std::move(content);
+        window.controls.push_back(map);
+    }
+    const toolbox::ControlInfo& map() const { return window.controls[7]; }
+};
+
+std::wstring Joined(const std::vector<std::wstring>& lines) {
+    std::wstring text;
+    for (const std::wstring& line : lines)
+        text += line + L"\n";
+    return text;
+}
+
+// The worked example in the room an 80×24 terminal leaves: the bar of the
+// drive after Extend, the table of the map as it is, and the outcome, with
+// the button moved down below them and everything inside the window.
+TEST_F(TerminalTextTest, ADriveMapTakesItsRowsAndPushesTheButtonDown) {
+    SampleWithMap sample(WorkedExampleDriveMap());
+    WindowLayout layout = LayOutWindow(sample.window, 78, 20);
+    const PlacedControl& map = Placed(layout, sample.map());
+    const PlacedControl& push = Placed(layout, sample.push());
+    EXPECT_EQ(map.row, 9);
+    EXPECT_EQ(map.col, 2);
+    EXPECT_EQ(push.row, map.row + map.height);
+    EXPECT_LE(layout.height, 20);
+    EXPECT_LT(push.row, layout.height);
+    ASSERT_GE(map.lines.size(), 7u) << Joined(map.lines);
+    EXPECT_EQ(map.lines[0].rfind(L"After Extend ▚", 0), 0u) << map.lines[0];
+    EXPECT_EQ(map.lines[0].back(), L'░') << "the 16 free blocks at the end";
+    EXPECT_NE(map.lines[0].find(L"█▓"), std::wstring::npos) << "the new volume after Archive";
+    // The colours follow the characters.
+    ASSERT_FALSE(map.colours[0].empty());
+    EXPECT_EQ(map.colours[0].front().role, toolbox::ExtentRole::map);
+    EXPECT_EQ(map.colours[0].front().begin, 13);
+    std::wstring text = Joined(map.lines);
+    for (const wchar_t* shown : {L"▚ Partition map  █ Volume", L"#", L"Start", L"End", L"▚ 1 Apple",
+                                 L"█ 2 Archive", L"░ 3 Extra", L"268435455", L"▒   Beyond the map",
+                                 L"312581807", L"21.0 GB", L"Apple_HFS_Untitled_2", L"312581806."})
+        EXPECT_NE(text.find(shown), std::wstring::npos) << shown << " in\n" << text;
+    for (const std::wstring& line : map.lines)
+        EXPECT_LE(map.BodyColumn() + Width(line), layout.width) << line;
+}
+
+// A map of more entries than rows: the legend goes, then the first entries
+// give way to a line that names them; the button stays in the window.
+TEST_F(TerminalTextTest, AMapOfManyEntriesGivesUpItsFirstRowsForTheButton) {
+    toolbox::DriveMapInfo content = WorkedExampleDriveMap();
+    content.result.clear();
+    content.outcome = "Last Partition is not Free!";
+    std::vector<toolbox::ExtentInfo> entries{content.extents[0]};
+    for (UInt32 n = 2; n <= 12; ++n)
+        entries.push_back({n, toolbox::ExtentRole::volume, 64 + (n - 2) * 1000, 1000,
+                           "Volume " + std::to_string(n), "Apple_HFS", "500.0 KB"});
+    content.extents = entries;
+    SampleWithMap sample(content);
+    WindowLayout layout = LayOutWindow(sample.window, 78, 20);
+    const PlacedControl& map = Placed(layout, sample.map());
+    const PlacedControl& push = Placed(layout, sample.push());
+    EXPECT_EQ(layout.height, 20);
+    EXPECT_EQ(push.row, 19);
+    EXPECT_EQ(push.lines, std::vector<std::wstring>{L"[ Extend ]"});
+    EXPECT_EQ(static_cast<int>(map.lines.size()), map.height);
+    EXPECT_EQ(map.lines[0].rfind(L"Now ▚", 0), 0u) << map.lines[0];
+    EXPECT_EQ(map.lines[1].find(L"Partition map"), std::wstring::npos) << "no legend";
+    EXPECT_NE(map.lines[1].find(L"Start"), std::wstring::npos) << "the table's header";
+    EXPECT_EQ(map.lines[2], L"⋮ 1–6");
+    EXPECT_NE(map.lines[3].find(L"7 Volume 7"), std::wstring::npos) << Joined(map.lines);
+    EXPECT_NE(map.lines[8].find(L"12 Volume 12"), std::wstring::npos) << Joined(map.lines);
+    EXPECT_EQ(map.lines.back(), L"Last Partition is not Free!");
+}
+
 TEST_F(TerminalTextTest, AWindowWiderThanTheRoomIsCutToIt) {
     SampleWindow sample;
     WindowLayout layout = LayOutWindow(sample.window, 40, 8);
@@ -176,14 +271,6 @@ TEST_F(TerminalTextTest, AWindowWiderThanTheRoomIsCutToIt) {
     const PlacedControl& note = Placed(layout, sample.note());
     ASSERT_EQ(note.lines.size(), 2u);
     EXPECT_EQ(note.lines[1].back(), L'…');
-}
-
-TEST_F(TerminalTextTest, AnIconWithoutAFileShowsADash) {
-    toolbox::ControlInfo icon = Control(kControlKindIcon, 0, 0, 32, 32);
-    EXPECT_EQ(IconLabel(icon), L"—");
-    icon.iconPath =
-        "System/Library/Extensions/IOStorageFamily.kext/Contents/Resources/Internal.icns";
-    EXPECT_EQ(IconLabel(icon), L"Internal");
 }
 
 } // namespace

@@ -8,10 +8,12 @@
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
+#include "platform/toolbox/DriveMapControl.h"
 #include "platform/toolbox/IconServices.h"
 #include "platform/toolbox/Menus.h"
 #include "platform/toolbox/ProcessManager.h"
 #include "platform/toolbox/StandardAlerts.h"
+#include "platform/toolbox/ToolboxModel.h"
 #include "platform/toolbox/Windows.h"
 #include "tests/toolbox/ToolboxFixture.h"
 #include "views/headless/HeadlessView.h"
@@ -181,7 +183,7 @@ class HeadlessRun : public ToolboxTest {
                JsonString(icon_) + ",\"separator\":false}]},\"stxt1\":" + JsonString(stxt1) +
                ",\"stxt2\":" + JsonString(stxt2) + ",\"icon3\":" + JsonString(icon_) +
                ",\"push1\":{\"active\":" + (push ? "true" : "false") +
-               "},\"about\":{\"visible\":" + (about ? "true" : "false") + "}}\n";
+               "},\"about\":{\"visible\":" + (about ? "true" : "false") + "},\"preview\":null}\n";
     }
 
     std::string icon_;
@@ -234,6 +236,67 @@ TEST_F(HeadlessRun, ReportsActionsThatFindNothingAndGoesOn) {
                          "headless: line 2: the main window has no control push 7\n"
                          "headless: line 3: no menu item has the command zzzz\n"
                          "headless: line 4: there is no window Nowhere\n");
+}
+
+// The drive map's content, set as the program sets it, in the state line:
+// the map's entries without the capacity beyond them, the outcome with the
+// entries it would leave; emptied, it is null again.
+TEST_F(HeadlessRun, ThePreviewIsTheDriveMapsContent) {
+    ControlRef driveMap = ControlOf(mainWindow_, 'dmap', 1);
+    DriveMapContent content{};
+    content.driveBlocks = 1000;
+    content.mapBlocks = 900;
+    auto extent = [](UInt32 number, UInt16 role, UInt64 start, UInt64 blocks, const char* name,
+                     const char* type) {
+        DriveMapExtent e{};
+        e.number = number;
+        e.role = role;
+        e.start = start;
+        e.blocks = blocks;
+        std::snprintf(e.name, sizeof e.name, "%s", name);
+        std::snprintf(e.type, sizeof e.type, "%s", type);
+        return e;
+    };
+    content.extentCount = 3;
+    content.extents[0] = extent(1, kDriveMapRoleMap, 1, 63, "Apple", "Apple_partition_map");
+    content.extents[1] = extent(2, kDriveMapRoleFree, 64, 836, "Extra \"1\"", "Apple_Free");
+    content.extents[2] = extent(0, kDriveMapRoleBeyondMap, 900, 100, "", "");
+    content.resultCount = 3;
+    content.result[0] = content.extents[0];
+    content.result[1] =
+        extent(2, kDriveMapRoleNewVolume, 64, 919, "Apple_HFS_Untitled_1", "Apple_HFS");
+    content.result[2] = extent(3, kDriveMapRoleFree, 983, 16, "Extra", "Apple_Free");
+    content.outcomeKey = CFSTR("Done.");
+    content.outcomeText = CFSTR("Extend will make a volume.");
+    ASSERT_EQ(SetControlData(driveMap, 0, kControlDriveMapContentTag, sizeof content, &content),
+              noErr);
+    EXPECT_EQ(SetControlData(driveMap, 0, kControlDriveMapContentTag, sizeof content - 1, &content),
+              errDataSizeMismatch);
+
+    const std::string line = HeadlessView::StateLine(toolbox::ViewModel());
+    const std::string preview = line.substr(line.find(",\"preview\":"));
+    EXPECT_EQ(
+        preview,
+        ",\"preview\":{\"driveBlocks\":1000,\"mapBlocks\":900,\"entries\":["
+        "{\"start\":1,\"blocks\":63,\"name\":\"Apple\",\"type\":\"Apple_partition_map\"},"
+        "{\"start\":64,\"blocks\":836,\"name\":\"Extra \\\"1\\\"\",\"type\":\"Apple_Free\"}],"
+        "\"outcome\":{\"key\":\"Done.\",\"text\":\"Extend will make a volume.\","
+        "\"detail\":null,\"entries\":["
+        "{\"start\":1,\"blocks\":63,\"name\":\"Apple\",\"type\":\"Apple_partition_map\"},"
+        "{\"start\":64,\"blocks\":919,\"name\":\"Apple_HFS_Untitled_1\",\"type\":\"Apple_HFS\"},"
+        "{\"start\":983,\"blocks\":16,\"name\":\"Extra\",\"type\":\"Apple_Free\"}]}}}");
+
+    // Nothing the action would change, and a reason: no entries, a detail.
+    content.resultCount = 0;
+    content.detailText = CFSTR("Entries 1 and 2 overlap.");
+    SetControlData(driveMap, 0, kControlDriveMapContentTag, sizeof content, &content);
+    EXPECT_NE(HeadlessView::StateLine(toolbox::ViewModel())
+                  .find("\"detail\":\"Entries 1 and 2 overlap.\",\"entries\":null}}}"),
+              std::string::npos);
+
+    EXPECT_EQ(SetControlData(driveMap, 0, kControlDriveMapContentTag, 0, nullptr), noErr);
+    EXPECT_NE(HeadlessView::StateLine(toolbox::ViewModel()).find(",\"preview\":null}"),
+              std::string::npos);
 }
 
 TEST_F(HeadlessRun, StillWritesTheStateWhenAnActionEndsTheProcess) {

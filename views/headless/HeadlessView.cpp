@@ -58,6 +58,34 @@ std::string IconJson(const toolbox::ControlInfo* icon) {
     return icon != nullptr ? JsonStringOrNull(icon->iconPath) : "null";
 }
 
+// The entries of the map among extents, in their order; capacity beyond the
+// map is no entry.
+std::string EntriesJson(const std::vector<toolbox::ExtentInfo>& extents) {
+    std::string json = "[";
+    for (const toolbox::ExtentInfo& extent : extents) {
+        if (extent.number == 0)
+            continue;
+        json += json.size() > 1 ? "," : "";
+        json += "{\"start\":" + std::to_string(extent.start) +
+                ",\"blocks\":" + std::to_string(extent.blocks) +
+                ",\"name\":" + JsonString(extent.name) + ",\"type\":" + JsonString(extent.type) +
+                "}";
+    }
+    return json + "]";
+}
+
+std::string PreviewJson(const toolbox::ControlInfo* driveMap) {
+    if (driveMap == nullptr || !driveMap->driveMap)
+        return "null";
+    const toolbox::DriveMapInfo& map = *driveMap->driveMap;
+    return "{\"driveBlocks\":" + std::to_string(map.driveBlocks) +
+           ",\"mapBlocks\":" + std::to_string(map.mapBlocks) +
+           ",\"entries\":" + EntriesJson(map.extents) +
+           ",\"outcome\":{\"key\":" + JsonString(map.outcomeKey) +
+           ",\"text\":" + JsonString(map.outcome) + ",\"detail\":" + JsonStringOrNull(map.detail) +
+           ",\"entries\":" + (map.result.empty() ? "null" : EntriesJson(map.result)) + "}}";
+}
+
 } // namespace
 
 HeadlessView::HeadlessView(std::istream& actions, std::ostream& out, std::ostream& err)
@@ -78,7 +106,8 @@ std::string HeadlessView::StateLine(const toolbox::Model& model) {
            ",\"icon3\":" + IconJson(FindControl(main, 'icon', 3)) +
            ",\"push1\":" + (push != nullptr ? "{\"active\":" + Bool(push->active) + "}" : "null") +
            ",\"about\":" +
-           (about != nullptr ? "{\"visible\":" + Bool(about->visible) + "}" : "null") + "}";
+           (about != nullptr ? "{\"visible\":" + Bool(about->visible) + "}" : "null") +
+           ",\"preview\":" + PreviewJson(FindControl(main, 'dmap', 1)) + "}";
 }
 
 std::string HeadlessView::AlertLine(const toolbox::AlertInfo& alert) {

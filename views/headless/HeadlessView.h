@@ -3,7 +3,12 @@
 //   {"event":"alert","kind":0,"title":"Error","message":"…","secondary":null}
 //   {"event":"state","popup":{"value":V,"items":[{"text":"…","icon":PATH_OR_NULL,
 //    "separator":false},…]},"stxt1":"…","stxt2":"…","icon3":PATH_OR_NULL,
-//    "push1":{"active":BOOL},"about":{"visible":BOOL}}
+//    "push1":{"active":BOOL},"about":{"visible":BOOL},"preview":PREVIEW_OR_NULL}
+// where the preview is the main window's drive map ('dmap', 1) while it shows
+// a drive:
+//   {"driveBlocks":N,"mapBlocks":N,"entries":[{"start":N,"blocks":N,"name":"…",
+//    "type":"…"},…],"outcome":{"key":"…","text":"…","detail":TEXT_OR_NULL,
+//    "entries":ENTRIES_OR_NULL}}
 // A state line is written when the event loop starts and after each action.
 // When the actions run out, the main window is closed. Lines that are not
 // actions, and actions that find nothing to act on, are reported on the

@@ -16,6 +16,7 @@
 
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/FourCharCodes.h"
+#include "views/qt/DriveMapWidget.h"
 #include "views/qt/IconFile.h"
 
 namespace qtview {
@@ -74,6 +75,9 @@ class TextControl final : public ControlWidget {
         label_->setText(Text(info.text));
         label_->setEnabled(info.active);
     }
+
+    // A larger font than the bounds were made for takes more lines.
+    int NeededHeight(int width) const override { return label_->heightForWidth(width); }
 
   private:
     QLabel* label_;
@@ -226,6 +230,9 @@ class PopupControl final : public ControlWidget {
         setGeometry(AtLeastHint(info.bounds, sizeHint()));
     }
 
+    // Its label and its widest item whole.
+    int NeededWidth() const override { return sizeHint().width(); }
+
   private:
     PopupBox* box_;
     std::vector<toolbox::MenuItemInfo> items_;
@@ -266,6 +273,8 @@ class PushControl final : public ControlWidget {
         button_->setEnabled(info.active);
     }
 
+    int NeededWidth() const override { return sizeHint().width(); }
+
   private:
     PushBox* button_;
 };
@@ -291,6 +300,9 @@ ControlWidget* MakeControlWidget(const toolbox::ControlInfo& info, int contentWi
         break;
     case kControlKindPushButton:
         widget = new PushControl(info, actions, parent);
+        break;
+    case kControlKindDriveMap:
+        widget = MakeDriveMapWidget(parent);
         break;
     default:
         return nullptr;

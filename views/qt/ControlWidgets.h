@@ -20,7 +20,12 @@ struct ControlActions {
 class ControlWidget : public QWidget {
   public:
     using QWidget::QWidget;
+    // Shows the control's state, placed at its bounds.
     virtual void Update(const toolbox::ControlInfo& info) = 0;
+    // What the control's content needs beyond its bounds, so that nothing of
+    // it is cut: its height at a width, and its width; 0 for nothing more.
+    virtual int NeededHeight(int) const { return 0; }
+    virtual int NeededWidth() const { return 0; }
 };
 
 // The widget for the control's kind, or null for a kind no person sees. It

@@ -2,9 +2,7 @@
 #include "views/qt/QtView.h"
 
 #include <QFile>
-#include <QFont>
 #include <QIcon>
-#include <QStyle>
 #include <QTimer>
 
 #include <set>
@@ -54,14 +52,8 @@ bool QtView::StartQt() {
             argv_.push_back(argument.data());
         argv_.push_back(nullptr);
         argc_ = static_cast<int>(arguments_.size());
+        // The desktop's own style, palette (dark ones too) and font.
         application_ = std::make_unique<QApplication>(argc_, argv_.data());
-        // One light, even look on every desktop, with the system font at the
-        // size utilities of this kind were read at.
-        QApplication::setStyle("Fusion");
-        QApplication::setPalette(QApplication::style()->standardPalette());
-        QFont font = QApplication::font();
-        font.setPointSizeF(10);
-        QApplication::setFont(font);
         // The bundle's icon stands for the application on the desktop.
         QString appIcon = QApplication::applicationDirPath() + "/../Resources/AppIcon.icns";
         if (QFile::exists(appIcon))

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <langinfo.h>
 #include <term.h>
 #include <termios.h>
@@ -15,6 +16,10 @@ namespace {
 
 constexpr short kErrorPair = 1;
 constexpr short kIconPair = 2;
+// Drive map roles from this pair on, in the order of toolbox::ExtentRole.
+constexpr short kFirstRolePair = 3;
+constexpr short kRoleColours[] = {COLOR_MAGENTA, COLOR_BLUE, COLOR_CYAN, -1,
+                                  COLOR_YELLOW,  COLOR_GREEN};
 // How long a lone Esc waits for the rest of a key's sequence, in ms.
 constexpr int kEscapeDelay = 25;
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -124,6 +129,8 @@ bool TerminalSession::Enter() {
             use_default_colors();
             colour_ = init_pair(kErrorPair, COLOR_RED, -1) == OK &&
                       init_pair(kIconPair, COLOR_CYAN, -1) == OK;
+            for (short i = 0; i < short(std::size(kRoleColours)); ++i)
+                colour_ = colour_ && init_pair(kFirstRolePair + i, kRoleColours[i], -1) == OK;
         }
         PrepareResetSequence();
     }
@@ -147,6 +154,10 @@ attr_t TerminalSession::ErrorAttributes() const {
 
 attr_t TerminalSession::IconAttributes() const {
     return colour_ ? COLOR_PAIR(kIconPair) : A_NORMAL;
+}
+
+attr_t TerminalSession::RoleAttributes(toolbox::ExtentRole role) const {
+    return colour_ ? COLOR_PAIR(kFirstRolePair + static_cast<short>(role)) : A_NORMAL;
 }
 
 bool TerminalUsable() {

@@ -9,6 +9,8 @@
 
 #include <curses.h>
 
+#include "platform/toolbox/View.h"
+
 namespace terminal {
 
 class TerminalSession {
@@ -23,10 +25,11 @@ class TerminalSession {
     // Gives the terminal back; Enter takes it again.
     void Leave();
 
-    // Attributes for a stop alert's frame and for icon labels: colours where
-    // the terminal has them.
+    // Attributes for a stop alert's frame, for icons and for the extents of
+    // a drive map: colours where the terminal has them.
     attr_t ErrorAttributes() const;
     attr_t IconAttributes() const;
+    attr_t RoleAttributes(toolbox::ExtentRole role) const;
 
   private:
     SCREEN* screen_ = nullptr;

@@ -223,11 +223,20 @@ void DrawWindow(const ShownWindow& shown, ControlRef focus, const TerminalSessio
                 attributes |= A_REVERSE;
         }
         int rows = std::min(static_cast<int>(placed.lines.size()), layout.height - placed.row);
+        int room = layout.width - placed.BodyColumn();
         attron(attributes);
         for (int i = 0; i < rows; ++i)
-            Put(y + i, shown.Column(placed.BodyColumn()), placed.lines[i],
-                layout.width - placed.BodyColumn());
+            Put(y + i, shown.Column(placed.BodyColumn()), placed.lines[i], room);
         attroff(attributes);
+        for (int i = 0; i < rows && i < static_cast<int>(placed.colours.size()); ++i) {
+            for (const RoleSpan& span : placed.colours[i]) {
+                attr_t colour = session.RoleAttributes(span.role);
+                int columns = std::min(span.end, room) - span.begin;
+                if (columns > 0 && y + i < LINES)
+                    mvchgat(y + i, shown.Column(placed.BodyColumn()) + span.begin, columns,
+                            colour & ~A_COLOR, PAIR_NUMBER(colour), nullptr);
+            }
+        }
     }
 }
 

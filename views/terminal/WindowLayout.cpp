@@ -2,7 +2,6 @@
 #include "views/terminal/WindowLayout.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
 
 #include "platform/toolbox/Controls.h"
@@ -15,6 +14,8 @@ namespace {
 constexpr int kGap = 2;
 // "[ " before a popup's item text and " ▾ ]" after it.
 constexpr int kPopupDecoration = 6;
+// Rows a drive map could fill, more than any screen has.
+constexpr int kAllRows = 1 << 12;
 
 int Columns(int pixels) {
     return (std::max(pixels, 0) + kPixelsPerColumn / 2) / kPixelsPerColumn;
@@ -43,6 +44,8 @@ int NaturalWidth(const toolbox::ControlInfo& control, int height) {
         return Width(IconLabel(control));
     case kControlKindPushButton:
         return Width(Wide(control.title)) + 4;
+    case kControlKindDriveMap:
+        return control.driveMap ? std::max(scaled, DriveMapWidth(*control.driveMap)) : 0;
     case kControlKindPopupButton: {
         // Wide enough for every item, so that choosing one moves nothing.
         int itemWidth = 0;
@@ -85,6 +88,14 @@ void FillLines(PlacedControl& placed) {
     case kControlKindStaticText:
         placed.lines = WrapInto(Wide(control.text), width, placed.height);
         break;
+    case kControlKindDriveMap:
+        if (control.driveMap) {
+            for (DriveMapRow& row : DriveMapRows(*control.driveMap, width, placed.height)) {
+                placed.lines.push_back(std::move(row.text));
+                placed.colours.push_back(std::move(row.colours));
+            }
+        }
+        break;
     default:
         placed.lines = {Fit(Wide(control.title), width)};
         break;
@@ -98,6 +109,45 @@ bool RowsOverlap(const PlacedControl& a, const PlacedControl& b) {
     return a.row < b.row + b.height && b.row < a.row + a.height;
 }
 
+// Moves what lies wholly below `grown`'s first `height` rows by `rows`.
+void MoveBelow(WindowLayout& layout, const PlacedControl& grown, int height, int rows) {
+    for (PlacedControl& placed : layout.controls) {
+        if (&placed != &grown && placed.row >= grown.row + height)
+            placed.row += rows;
+    }
+}
+
+// Drive maps take the rows their content needs in their width, pushing what
+// lies below them down; the window, windowRows high as its bounds give it,
+// grows as far. Where that is more than maxHeight, the window first loses
+// the blank rows below its last control, then the drive maps give up rows.
+void GrowDriveMaps(WindowLayout& layout, int windowRows, int maxHeight) {
+    std::vector<PlacedControl*> maps;
+    for (PlacedControl& placed : layout.controls) {
+        if (placed.control->kind != kControlKindDriveMap || !placed.control->driveMap ||
+            placed.width <= 0)
+            continue;
+        int rows = static_cast<int>(
+            DriveMapRows(*placed.control->driveMap, placed.width, kAllRows).size());
+        if (rows > placed.height) {
+            MoveBelow(layout, placed, placed.height, rows - placed.height);
+            windowRows += rows - placed.height;
+            placed.height = rows;
+        }
+        maps.push_back(&placed);
+    }
+    int bottom = 0;
+    for (const PlacedControl& placed : layout.controls)
+        bottom = std::max(bottom, placed.row + placed.height);
+    layout.height = std::max(std::min(std::max(windowRows, bottom), maxHeight), 0);
+    for (auto map = maps.rbegin(); map != maps.rend() && bottom > layout.height; ++map) {
+        int given = std::min(bottom - layout.height, (*map)->height - 1);
+        MoveBelow(layout, **map, (*map)->height, -given);
+        (*map)->height -= given;
+        bottom -= given;
+    }
+}
+
 } // namespace
 
 int PlacedControl::BodyColumn() const {
@@ -105,10 +155,7 @@ int PlacedControl::BodyColumn() const {
 }
 
 std::wstring IconLabel(const toolbox::ControlInfo& icon) {
-    if (!icon.iconPath || icon.iconPath->empty())
-        return L"—";
-    std::wstring stem = Wide(std::filesystem::path(*icon.iconPath).stem().string());
-    return stem.empty() ? L"—" : stem;
+    return icon.iconPath && !icon.iconPath->empty() ? L"▣" : L"";
 }
 
 WindowLayout LayOutWindow(const toolbox::WindowInfo& window, int maxWidth, int maxHeight) {
@@ -151,12 +198,12 @@ WindowLayout LayOutWindow(const toolbox::WindowInfo& window, int maxWidth, int m
         layout.height = std::max(layout.height, placed.row + placed.height);
     }
     layout.width = std::max(std::min(layout.width, maxWidth), 0);
-    layout.height = std::max(std::min(layout.height, maxHeight), 0);
 
-    for (PlacedControl& placed : layout.controls) {
+    for (PlacedControl& placed : layout.controls)
         placed.width = std::max(std::min(placed.width, layout.width - 1 - placed.col), 0);
+    GrowDriveMaps(layout, layout.height, maxHeight);
+    for (PlacedControl& placed : layout.controls)
         FillLines(placed);
-    }
     std::sort(layout.controls.begin(), layout.controls.end(),
               [](const PlacedControl& a, const PlacedControl& b) {
                   return a.row != b.row ? a.row < b.row : a.col < b.col;

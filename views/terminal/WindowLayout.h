@@ -2,14 +2,17 @@
 // pixels become cells of 8 by 16 pixels. A control keeps its rows; where the
 // text of what stands before it on those rows is wider than its pixels, it
 // moves right, and every control that starts at the same pixel column moves
-// with it, so columns stay aligned. The window grows to hold its controls, up
-// to the room there is; what still does not fit is cut.
+// with it, so columns stay aligned. A drive map takes the rows its content
+// needs, and what lies below it moves down. The window grows to hold its
+// controls, up to the room there is: a drive map gives up rows before
+// anything below it is cut, and what still does not fit is cut.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "platform/toolbox/View.h"
+#include "views/terminal/DriveMapText.h"
 
 namespace terminal {
 
@@ -26,8 +29,11 @@ struct PlacedControl {
     std::wstring label;
     // What the control shows, each line at most width columns (after the
     // label and a space, for a popup): the popup's button "[ item ▾ ]", the
-    // push button "[ title ]", the icon's file name, the static text's lines.
+    // push button "[ title ]", the icon's glyph, the static text's lines, the
+    // drive map's rows.
     std::vector<std::wstring> lines;
+    // For each line, the columns drawn in a role's colour (drive maps).
+    std::vector<std::vector<RoleSpan>> colours;
 
     // Column where the lines start.
     int BodyColumn() const;
@@ -43,8 +49,8 @@ struct WindowLayout {
 // The window must outlive the layout.
 WindowLayout LayOutWindow(const toolbox::WindowInfo& window, int maxWidth, int maxHeight);
 
-// The short name an icon control shows: its icon file's name without the
-// extension, or "—" when it shows none.
+// What an icon control shows: a glyph of its own where the icon has a file,
+// nothing where it has none. File names are no pictures.
 std::wstring IconLabel(const toolbox::ControlInfo& icon);
 
 } // namespace terminal
