@@ -33,6 +33,8 @@ constexpr SInt32 kTenTwo = 0x1020;
 // did not give the rights, or there is no way to ask for them here.
 constexpr int kExitRightsRefused = 77;
 constexpr int kExitNoWayToRoot = 69;
+// The exit status of a program whose host's drive list cannot be read.
+constexpr int kExitRegistryUnreadable = 65;
 
 // The ordinary user's process: runs this executable again with root rights
 // and the single argument "-un", and ends with the status it ended with.
@@ -116,6 +118,15 @@ int main(int argc, char** argv) {
     if (!host::EnterSimulatedHost())
         return 1; // it has said why
     toolbox::SetToolboxView(ChooseView());
+    // A Mac whose drive list cannot be read is not shown as a Mac without
+    // drives: the person is told why, and nothing else happens.
+    if (const std::string& problem = host::RegistryProblem(); !problem.empty()) {
+        const std::string params[] = {problem};
+        DoStandardLocalizedAlertWithParams(
+            CFSTR("The list of this Mac's drives cannot be read, so no drive can be extended."),
+            CFSTR("The registry file cannot be used: ^0"), kAlertStopAlert, params);
+        return kExitRegistryUnreadable;
+    }
 
     SInt32 systemVersion = 0;
     if (Gestalt(gestaltSystemVersion, &systemVersion) != noErr) {

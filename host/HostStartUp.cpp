@@ -32,6 +32,11 @@ std::string Environment(const char* name) {
     return value ? value : "";
 }
 
+std::string& Problem() {
+    static auto* problem = new std::string;
+    return *problem;
+}
+
 bool Complain(const std::string& message) {
     std::fprintf(stderr, "%s%s\n", kMessagePrefix, message.c_str());
     return false;
@@ -71,6 +76,7 @@ bool EnterHostFolder(const std::string& folder, bool needsRoot, const std::strin
 
     std::string error;
     auto plane = LoadRegistryFile(rootText + "/registry.plist", &error);
+    Problem() = plane ? std::string() : error;
     if (!plane)
         Complain(error);
     iokit::SetRegistryRoot(plane);
@@ -194,6 +200,10 @@ bool EnterDiskHost(bool system) {
 }
 
 } // namespace
+
+const std::string& RegistryProblem() {
+    return Problem();
+}
 
 std::string HostFolderPath() {
     std::string named = Environment("CAPEXT_HOST");

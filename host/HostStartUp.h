@@ -19,9 +19,14 @@ std::string HostFolderPath();
 // first use), makes its folder the current directory and the root of device
 // paths, tells whether the person running the program needs root's rights
 // for its devices, loads its registry.plist into the I/O Registry and lets
-// the driver stand-in serve the maker's driver objects. A registry file that cannot be loaded
-// leaves the registry empty (no drive is listed) after one line on standard error. False, after one
-// line on standard error, when there is no usable host folder at all.
+// the driver stand-in serve the maker's driver objects. A registry file that
+// cannot be loaded leaves the registry empty, after one line on standard
+// error, and RegistryProblem() says why. False, after one line on standard
+// error, when there is no usable host folder at all.
 bool EnterSimulatedHost();
+
+// Why the host's registry file could not be loaded, in one line naming the
+// file and its line; empty when it was.
+const std::string& RegistryProblem();
 
 } // namespace host

@@ -95,15 +95,6 @@ class Loader {
         return entry;
     }
 
-  private:
-    static bool ClassName(CFTypeRef value, std::string* text) {
-        if (!HasType(value, CFStringGetTypeID()))
-            return false;
-        *text = cf::ToUTF8(static_cast<CFStringRef>(value));
-        return !text->empty() && text->size() < sizeof(io_name_t) &&
-               text->find('\0') == std::string::npos;
-    }
-
     // A child as the message names it: its name or class, and its place.
     static std::string Label(CFTypeRef child, CFIndex index) {
         std::string label;
@@ -119,6 +110,15 @@ class Loader {
             }
         }
         return label + (label.empty() ? "" : " ") + "(child " + std::to_string(index + 1) + ")";
+    }
+
+  private:
+    static bool ClassName(CFTypeRef value, std::string* text) {
+        if (!HasType(value, CFStringGetTypeID()))
+            return false;
+        *text = cf::ToUTF8(static_cast<CFStringRef>(value));
+        return !text->empty() && text->size() < sizeof(io_name_t) &&
+               text->find('\0') == std::string::npos;
     }
 
     std::shared_ptr<iokit::Entry> Fail(const std::string& where, const std::string& what) {
@@ -142,7 +142,25 @@ std::shared_ptr<iokit::Entry> LoadRegistryFile(const std::string& path, std::str
             *error = problem.empty() ? path + ": cannot be read" : problem;
         return nullptr;
     }
-    auto root = Loader(&problem).Build(plist.get(), "root", 0);
+    Loader loader(&problem);
+    std::shared_ptr<iokit::Entry> root;
+    if (HasType(plist.get(), CFArrayGetTypeID())) {
+        // The entries of a plane printed from below its root: the children
+        // of a root entry.
+        root = std::make_shared<iokit::Entry>("IORegistryEntry", "Root",
+                                              std::vector<std::string>{"OSObject"});
+        auto array = static_cast<CFArrayRef>(plist.get());
+        for (CFIndex i = 0; i < CFArrayGetCount(array) && root; ++i) {
+            CFTypeRef child = CFArrayGetValueAtIndex(array, i);
+            auto built = loader.Build(child, "root/" + Loader::Label(child, i), 1);
+            if (built)
+                root->AddChild(built);
+            else
+                root.reset();
+        }
+    } else {
+        root = loader.Build(plist.get(), "root", 0);
+    }
     if (!root && error)
         *error = path + ": " + problem;
     return root;

@@ -1,5 +1,6 @@
 // Reading registry.plist, the host's IOService plane: an XML property list
-// whose top level is the root entry. An entry is a dictionary with
+// whose top level is the root entry, or an array of entries that become the
+// children of a root entry (a plane printed from below its root). An entry is a dictionary with
 // "IOObjectClass" (string), optionally "IORegistryEntryName" (string),
 // "IOSuperclasses" (array of strings, nearest first) and
 // "IORegistryEntryChildren" (array of entry dictionaries, in plane order);

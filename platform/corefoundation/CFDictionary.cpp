@@ -1,8 +1,10 @@
 // Dictionaries: key-value pairs in insertion order. Keys and values are CF
 // objects retained by the dictionary; keys are matched with CFEqual, so two
-// distinct but equal strings find the same entry.
+// distinct but equal strings find the same entry. A key is found by its hash,
+// so a dictionary of any width is filled and read in time linear in its keys.
 #include "platform/corefoundation/CFObject.h"
 
+#include <unordered_map>
 #include <vector>
 
 struct CFDictionaryKeyCallBacks {};
@@ -26,10 +28,22 @@ struct __CFDictionary : cf::Object {
     }
 
     const Entry* Find(CFTypeRef key) const {
-        CFHashCode hash = CFHash(key);
-        for (const Entry& entry : entries) {
-            if (entry.hash == hash && CFEqual(entry.key, key))
-                return &entry;
+        const CFHashCode hash = CFHash(key);
+        if (entries.size() <= kScannedEntries) {
+            for (const Entry& entry : entries) {
+                if (entry.hash == hash && CFEqual(entry.key, key))
+                    return &entry;
+            }
+            return nullptr;
+        }
+        if (byHash.size() != entries.size()) {
+            for (size_t i = byHash.size(); i < entries.size(); ++i)
+                byHash.emplace(entries[i].hash, i);
+        }
+        auto [first, last] = byHash.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            if (CFEqual(entries[it->second].key, key))
+                return &entries[it->second];
         }
         return nullptr;
     }
@@ -48,6 +62,13 @@ struct __CFDictionary : cf::Object {
     CFHashCode Hash() const override { return entries.size(); }
 
     std::vector<Entry> entries;
+
+  private:
+    // Up to this many entries a scan is quicker than the index.
+    static constexpr size_t kScannedEntries = 16;
+    // The place of each entry by its key's hash, brought up to date with
+    // the entries (which are only ever appended) when a search needs it.
+    mutable std::unordered_multimap<CFHashCode, size_t> byHash;
 };
 
 namespace {

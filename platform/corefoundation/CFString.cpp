@@ -1,8 +1,9 @@
 // Strings: immutable Unicode text kept as UTF-8, converted to and from the
 // byte encodings the program meets (ASCII, MacRoman, ISO Latin-1, UTF-8)
-// with the C library's iconv.
+// with the C library's iconv (UTF-8 itself is only checked).
 #include "platform/corefoundation/CFHelpers.h"
 #include "platform/corefoundation/CFObject.h"
+#include "platform/corefoundation/UTF8.h"
 
 #include <cerrno>
 #include <cstring>
@@ -74,6 +75,12 @@ std::optional<std::string> Transcode(std::string_view text, const char* from, co
 }
 
 std::optional<std::string> Decode(std::string_view bytes, CFStringEncoding encoding) {
+    // Text in UTF-8 already is only checked.
+    if (encoding == kCFStringEncodingUTF8) {
+        if (!cf::IsUTF8(bytes))
+            return std::nullopt;
+        return std::string(bytes);
+    }
     const char* name = IconvName(encoding);
     if (name == nullptr)
         return std::nullopt;

@@ -19,6 +19,10 @@
 // A new object read from the document (the caller releases it), or null with
 // *error (when error is not null) set to one line naming the line number and
 // what is wrong, e.g. "line 12: <integer> holds \"12x\", which is not a number".
+// The document is UTF-8 XML; control characters in its text are read as
+// they stand (the Mac writes them unescaped), and a document type with
+// declarations of its own is refused. Reading takes time and memory in
+// proportion to the document.
 CFPropertyListRef CreatePropertyListFromXMLData(std::string_view xml, std::string* error);
 
 // Bounds on the files read whole, by kind of file, each far beyond any real

@@ -21,13 +21,13 @@ namespace {
 
 // What the relaunched program needs of this process's environment: the host
 // it runs on (as the host's start-up left it, with folders and disks named
-// by absolute paths), the view and its script, the display and the terminal, and the
-// home whose settings a window uses. pkexec starts its tool with an almost
-// empty environment and sudo resets most of it, so they follow the tool's
-// arguments as NAME=VALUE words.
+// by absolute paths), the language it speaks, the view and its script, the display and the
+// terminal, and the home whose settings a window uses. pkexec starts its tool with an almost empty
+// environment and sudo resets most of it, so they follow the tool's arguments as NAME=VALUE words.
 constexpr const char* kPassedVariables[] = {
     "CAPEXT_HOST",     "CAPEXT_DISKS", "CAPEXT_VIEW",     "CAPEXT_SCRIPT", "DISPLAY",
     "WAYLAND_DISPLAY", "XAUTHORITY",   "XDG_RUNTIME_DIR", "HOME",          "TERM",
+    "LANGUAGE",        "LC_ALL",       "LC_MESSAGES",     "LANG",
 };
 
 // pkexec's exit statuses for a dialog the person dismissed, and for an

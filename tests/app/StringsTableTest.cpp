@@ -93,6 +93,8 @@ TEST(StringsTable, EveryMessageOfTheMapExtensionTheGateAndThePreviewHasItsEnglis
     std::vector<std::string> keys = {
         "Please select a drive greater than 128 Gigabytes in size.",
         "The chosen drive could not be opened, so it cannot be extended.",
+        "The list of this Mac's drives cannot be read, so no drive can be extended.",
+        "The registry file cannot be used: ^0",
         "Capacity Extender was not given administrator rights, which it needs for these drives. "
         "Nothing was changed.",
         "Capacity Extender cannot ask for administrator rights here: no polkit authority or "

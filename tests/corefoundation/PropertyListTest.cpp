@@ -182,6 +182,94 @@ TEST(PropertyListReader, BadInputGivesOneLineWithTheLineAndTheFault) {
                          "...\", which is not a number");
 }
 
+TEST(PropertyListReader, WhatTheMacWritesAndXMLAllowsIsRead) {
+    struct Case {
+        const char* what;
+        std::string document;
+        std::string text; // the <string> the document holds
+    };
+    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const std::string doctype = "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+    const Case cases[] = {
+        {"control characters as the Mac writes them", Document("<string>a\x01\x1B\x7F</string>"),
+         "a\x01\x1B\x7F"},
+        {"the five entities and character references",
+         Document("<string>&lt;&gt;&amp;&quot;&apos;&#65;&#x263A;&#x1F600;</string>"),
+         "<>&\"'A\xE2\x98\xBA\xF0\x9F\x98\x80"},
+        {"CDATA, comments and processing instructions",
+         Document("<string>a<![CDATA[<&>]]><!-- no -->b<?pi x?>c</string>"), "a<&>bc"},
+        {"line ends made one", Document("<string>a\r\nb\rc</string>"), "a\nb\nc"},
+        {"a byte order mark and the Mac's document type",
+         "\xEF\xBB\xBF" + header + doctype + "<plist version=\"1.0\"><string>x</string></plist>",
+         "x"},
+        {"no declaration, comments around",
+         "<!-- before --><plist><string>x</string></plist><!-- after -->\n", "x"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto plist = Read(c.document, &error);
+        ASSERT_TRUE(plist) << c.what << ": " << error;
+        ASSERT_EQ(CFGetTypeID(plist.get()), CFStringGetTypeID()) << c.what;
+        EXPECT_EQ(cf::ToUTF8(static_cast<CFStringRef>(plist.get())), c.text) << c.what;
+    }
+}
+
+// Reading costs what the document's size says: nothing expands beyond the
+// text, and what is no property list is refused at its line.
+TEST(PropertyListReader, WhatCouldExpandOrIsNoUTF8IsRefusedAtItsLine) {
+    // Each entity ten times the one before: a billion characters from a
+    // document of a thousand.
+    std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [\n<!ENTITY a \"aaaaaaaaaa\">\n";
+    for (char level = 'b'; level <= 'j'; ++level) {
+        std::string references;
+        for (int i = 0; i < 10; ++i)
+            references += std::string("&") + char(level - 1) + ";";
+        laughs += std::string("<!ENTITY ") + level + " \"" + references + "\">\n";
+    }
+    laughs += "]>\n<plist><string>&j;</string></plist>\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {laughs, "line 2: the document type declares entities or elements of its own, which a "
+                 "property list does not read"},
+        {Document("<string>&nbsp;</string>"),
+         "line 3: malformed XML: the entity \"nbsp\" is not defined"},
+        {Document("<string>&#0;</string>"),
+         "line 3: malformed XML: the character reference \"#0\" names no character"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<plist><string>\xE9</string></plist>",
+         "line 1: malformed XML: the document is in the encoding \"ISO-8859-1\"; a property list "
+         "is read in UTF-8"},
+        {Document(std::string("<string>a\0b</string>", 15)),
+         "line 3: malformed XML: the document holds a NUL character"},
+        {Document("<string>\xED\xA0\x80</string>"), "line 3: malformed XML: the text is not UTF-8"},
+        {Document("<string>a]]>b</string>"),
+         "line 3: malformed XML: Sequence ']]>' not allowed in content"},
+        {Document("<string>a</string>") + "<plist/>",
+         "line 5: malformed XML: Extra content at the end of the document"},
+    };
+    for (const auto& [document, expected] : cases) {
+        std::string error;
+        EXPECT_FALSE(Read(document, &error)) << expected;
+        EXPECT_EQ(error, expected);
+    }
+}
+
+TEST(PropertyListReader, ADictionaryOfAnyWidthIsReadWhole) {
+    constexpr int kKeys = 100'000;
+    std::string document = "<plist><dict>";
+    for (int i = 0; i < kKeys; ++i)
+        document +=
+            "<key>k" + std::to_string(i) + "</key><integer>" + std::to_string(i) + "</integer>";
+    document += "</dict></plist>";
+    std::string error;
+    auto plist = Read(document, &error);
+    ASSERT_TRUE(plist) << error;
+    auto dict = static_cast<CFDictionaryRef>(plist.get());
+    ASSERT_EQ(CFDictionaryGetCount(dict), kKeys);
+    SInt64 last = 0;
+    CFNumberGetValue(static_cast<CFNumberRef>(ValueOf(dict, "k99999")), kCFNumberSInt64Type, &last);
+    EXPECT_EQ(last, kKeys - 1);
+}
+
 // A dictionary with one value of every kind, numbers of every written width.
 OwnedPlist EveryKind() {
     Owned<CFMutableDictionaryRef> dict(CFDictionaryCreateMutable(
@@ -339,7 +427,7 @@ TEST(PropertyListWriter, RefusesWhatAPropertyListCannotCarry) {
     cases.push_back(
         {dictWith(kCFBooleanTrue, CFSTR("x")), "a dictionary key is a boolean, not a string"});
     cases.push_back({OwnedPlist(cf::CreateString("bell\a")),
-                     "the string \"bell\a\" holds a control character that XML cannot carry"});
+                     "the string \"bell \" holds a control character that XML cannot carry"});
     for (const Case& c : cases) {
         std::string xml = "untouched", error;
         EXPECT_FALSE(WritePropertyListToXMLData(c.plist.get(), &xml, &error));

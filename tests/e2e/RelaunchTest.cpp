@@ -90,7 +90,8 @@ class PersonStarts : public ::testing::Test {
         options.environment = {
             {"PATH", bin_.string()}, {"HOME", "/nonexistent"}, {"SHELL", "/bin/sh"}};
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR",
-                                 "XDG_DATA_HOME", "TERM", "PKEXEC_UID", "SUDO_UID", "SUDO_GID"})
+                                 "XDG_DATA_HOME", "TERM", "PKEXEC_UID", "SUDO_UID", "SUDO_GID",
+                                 "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
             options.environment[name] = "";
         for (const auto& [name, value] : environment)
             options.environment[name] = value;
@@ -290,9 +291,9 @@ TEST_P(LauncherCommand, RunsTheProgramItselfWithThePassedVariablesAsWords) {
         {"XAUTHORITY", "/nonexistent/.Xauthority"},
         {"XDG_RUNTIME_DIR", "/run/user/65534"},
         {"TERM", "xterm-256color"},
+        {"LANG", "de_DE.UTF-8"},
         // Not passed on.
         {"XDG_DATA_HOME", "/nonexistent/data"},
-        {"LANG", "C.UTF-8"},
     };
     ProgramRun run = RunAsPerson(c.terminal, environment);
     ASSERT_FALSE(run.overran);
@@ -321,6 +322,7 @@ TEST_P(LauncherCommand, RunsTheProgramItselfWithThePassedVariablesAsWords) {
         "CAPEXT_VIEW=headless",
         "DISPLAY=:7",
         "HOME=/nonexistent",
+        "LANG=de_DE.UTF-8",
         "TERM=xterm-256color",
         "WAYLAND_DISPLAY=wayland-7",
         "XAUTHORITY=/nonexistent/.Xauthority",

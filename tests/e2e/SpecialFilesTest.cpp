@@ -121,8 +121,10 @@ TEST_P(FilesTheProgramReads, AreRefusedAtOnceWhenSpecialAsWhenMissing) {
         EXPECT_FALSE(run.overran) << "waited on the file";
         EXPECT_LT(run.exitStatus, 128) << "ended by a signal";
         EXPECT_EQ(run.exitStatus, missing.exitStatus) << run.errors;
-        EXPECT_EQ(run.events, missing.events);
-        // The same messages, saying why the file cannot be read.
+        // The same events and messages, saying why the file cannot be read.
+        EXPECT_EQ(json(run.events).dump(),
+                  Replaced(json(missing.events).dump(), "No such file or directory",
+                           "not a regular file"));
         EXPECT_EQ(run.errors,
                   Replaced(missing.errors, "No such file or directory", "not a regular file"));
         const std::string message = Replaced(GetParam().message, "FILE", file_.string());

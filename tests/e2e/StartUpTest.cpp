@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace e2e {
 namespace {
 
@@ -48,6 +50,30 @@ TEST(StartUp, AMissingSystemVersionIsToldOnStandardErrorAndTheProgramGoesOn) {
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
     EXPECT_TRUE(run.Alerts().empty());
     EXPECT_TRUE(run.LastState()["push1"]["active"].get<bool>());
+}
+
+// A drive list that cannot be read is not shown as a Mac without drives.
+TEST(StartUp, ARegistryThatCannotBeLoadedIsToldAndNothingElseHappens) {
+    TestHost host;
+    host.Write();
+    const fs::path registry = host.path() / "registry.plist";
+    std::ofstream(registry) << "<?xml version=\"1.0\"?>\n<plist>\n<dict><key>IOObjectClass</key>"
+                               "<string>Root</dict>\n</plist>\n";
+    ProgramRun run = RunActions(host, {});
+    EXPECT_EQ(run.exitStatus, 65);
+    EXPECT_TRUE(run.States().empty());
+    ASSERT_EQ(run.Alerts().size(), 1u) << run.errors;
+    const std::string problem =
+        fs::canonical(registry).string() +
+        ": line 3: malformed XML: Opening and ending tag mismatch: string line 3 and dict";
+    EXPECT_EQ(run.Alerts()[0],
+              json({{"event", "alert"},
+                    {"kind", 0},
+                    {"title", "Error"},
+                    {"message", "The list of this Mac's drives cannot be read, so no drive can "
+                                "be extended."},
+                    {"secondary", "The registry file cannot be used: " + problem}}));
+    EXPECT_EQ(run.errors, "CapacityExtender: " + problem + "\n");
 }
 
 TEST(StartUp, WithoutDrivesThePopupHoldsItsItemAndTheSeparatorOnly) {

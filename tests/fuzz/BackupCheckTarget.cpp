@@ -47,9 +47,7 @@ bool ReadInput(const uint8_t* data, size_t size, BackupInput* input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BackupInput input;
-    if (!ReadInput(data, size, &input) ||
-        fuzz::DeclaresEntities(
-            {reinterpret_cast<const char*>(input.description.data()), input.description.size()}))
+    if (!ReadInput(data, size, &input))
         return -1;
     const std::string backup = fuzz::WriteScratchFile("var/backups/disk2-backup.apm", input.backup);
     fuzz::WriteScratchFile("var/backups/disk2-backup.plist", input.description);

@@ -24,8 +24,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (fuzz::DeclaresEntities({reinterpret_cast<const char*>(data), size}))
-        return -1;
     fuzz::RunHeadlessSession(fuzz::WriteScratchFile("main.nib", {data, size}), kVisit);
     return 0;
 }

@@ -9,8 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view xml(reinterpret_cast<const char*>(data), size);
-    if (fuzz::DeclaresEntities(xml))
-        return -1;
     std::string error;
     cf::Owned<CFPropertyListRef> value(CreatePropertyListFromXMLData(xml, &error));
     if (!value) {
@@ -19,8 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     std::string written;
-    fuzz::Require(WritePropertyListToXMLData(value.get(), &written, &error),
-                  "a value read cannot be written", error);
+    // The reader takes control characters as the Mac writes them; a
+    // well-formed document cannot carry them, so the writer refuses them.
+    if (!WritePropertyListToXMLData(value.get(), &written, &error)) {
+        fuzz::Require(error.find("holds a control character") != std::string::npos,
+                      "a value read cannot be written", error);
+        return 0;
+    }
     cf::Owned<CFPropertyListRef> again(CreatePropertyListFromXMLData(written, &error));
     if (!again)
         fuzz::ReportViolation("a value written cannot be read back", error + "\n" + written);

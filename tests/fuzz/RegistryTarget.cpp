@@ -60,8 +60,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (fuzz::DeclaresEntities({reinterpret_cast<const char*>(data), size}))
-        return -1;
     std::string error;
     auto root =
         host::LoadRegistryFile(fuzz::WriteScratchFile("registry.plist", {data, size}), &error);

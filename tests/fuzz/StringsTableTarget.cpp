@@ -41,8 +41,6 @@ std::vector<cf::Owned<CFStringRef>> ProgramKeys() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<cf::Owned<CFStringRef>> keys = ProgramKeys();
-    if (fuzz::DeclaresEntities({reinterpret_cast<const char*>(data), size}))
-        return -1;
     fuzz::WriteScratchFile(kTablePath, {data, size});
     const std::string folder = (fuzz::ScratchFolder() / "Fuzz.app").string();
     cf::Owned<CFURLRef> url(CFURLCreateFromFileSystemRepresentation(

@@ -102,7 +102,8 @@ TEST(RegistryFileTest, ABadFileGivesNoRegistryAndOneLineNamingFileAndPlace) {
          std::string(kHeader) + "<dict>\n<key>IOObjectClass</key>\n<string>X</dict>\n</plist>\n",
          "line 5"},
         {"not a plist", "just text\n", "line 1"},
-        {"top level is not a dictionary", std::string(kHeader) + "<array/>\n</plist>\n",
+        {"top level is neither an entry nor an array of entries",
+         std::string(kHeader) + "<string>x</string>\n</plist>\n",
          "entry root: is not a dictionary"},
         {"no class",
          std::string(kHeader) + "<dict><key>Size</key><integer>1</integer></dict></plist>",
@@ -209,6 +210,66 @@ TEST(RegistryFileTest, AnAbsurdlyDeepPlaneIsRefusedNotFollowedToTheEnd) {
     std::string error;
     EXPECT_EQ(nullptr, host::LoadRegistryFile(folder.Write("registry.plist", text), &error));
     EXPECT_FALSE(error.empty());
+}
+
+// What `ioreg -a -r` prints: the entries below the root, as an array.
+TEST(RegistryFileTest, AnArrayOfEntriesBecomesTheChildrenOfARoot) {
+    const std::string text = std::string(kHeader) +
+                             "<array><dict><key>IOObjectClass</key><string>A</string></dict>"
+                             "<dict><key>IOObjectClass</key><string>B</string></dict></array>"
+                             "</plist>";
+    TempFolder folder;
+    std::string error;
+    auto root = host::LoadRegistryFile(folder.Write("registry.plist", text), &error);
+    ASSERT_TRUE(root) << error;
+    EXPECT_EQ(root->ClassName(), "IORegistryEntry");
+    ASSERT_EQ(root->Children().size(), 2u);
+    EXPECT_EQ(root->Children()[1]->ClassName(), "B");
+    EXPECT_EQ(root->Children()[1]->Parent(), root);
+
+    const std::string bad = std::string(kHeader) + "<array><dict/></array></plist>";
+    EXPECT_FALSE(host::LoadRegistryFile(folder.Write("bad.plist", bad), &error));
+    EXPECT_NE(error.find("entry root/(child 1): has no \"IOObjectClass\""), std::string::npos)
+        << error;
+}
+
+TEST(RegistryFileTest, EveryRealMacsRegistryLoads) {
+    const std::filesystem::path samples = IOREG_SAMPLES_DIR;
+    if (!std::filesystem::is_directory(samples))
+        GTEST_SKIP() << "no registries of real Macs at " << samples;
+    int loaded = 0;
+    for (const std::filesystem::path& folder : {samples, samples / "xml"}) {
+        for (const auto& file : std::filesystem::directory_iterator(folder)) {
+            const std::string extension = file.path().extension().string();
+            if (extension != ".plist" && extension != ".xml")
+                continue;
+            std::string error;
+            auto root = host::LoadRegistryFile(file.path().string(), &error);
+            EXPECT_TRUE(root) << error;
+            EXPECT_EQ(error, "") << file.path();
+            loaded += root != nullptr;
+        }
+    }
+    EXPECT_GE(loaded, 10);
+}
+
+TEST(RegistryFileTest, AHundredThousandEntriesLoad) {
+    constexpr int kEntries = 100'000;
+    std::string text = std::string(kHeader) +
+                       "<dict><key>IOObjectClass</key><string>IORegistryEntry</string>"
+                       "<key>IORegistryEntryChildren</key><array>\n";
+    for (int i = 0; i < kEntries; ++i)
+        text += "<dict><key>IOObjectClass</key><string>IOService</string>"
+                "<key>IORegistryEntryName</key><string>e" +
+                std::to_string(i) + "</string><key>Size</key><integer>" + std::to_string(i) +
+                "</integer></dict>\n";
+    text += "</array></dict></plist>\n";
+    TempFolder folder;
+    std::string error;
+    auto root = host::LoadRegistryFile(folder.Write("registry.plist", text), &error);
+    ASSERT_TRUE(root) << error;
+    ASSERT_EQ(root->Children().size(), size_t(kEntries));
+    EXPECT_EQ(root->Children().back()->Name(), "e99999");
 }
 
 } // namespace

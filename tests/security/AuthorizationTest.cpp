@@ -34,7 +34,8 @@ class RelaunchTest : public ::testing::Test {
         env_.Set("PATH", (dir_.path() / "bin").string());
         for (const char* name :
              {"CAPEXT_HOST", "CAPEXT_DISKS", "CAPEXT_VIEW", "CAPEXT_SCRIPT", "DISPLAY",
-              "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "HOME", "TERM"})
+              "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "HOME", "TERM",
+              "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
             env_.Set(name, std::nullopt);
         ASSERT_EQ(AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &auth_), 0);
     }
@@ -129,7 +130,7 @@ TEST(RelaunchSettings, OnlyThePassedVariablesBehindUnAreTaken) {
         {"HOME", std::nullopt},          {"TERM", std::nullopt},
         {"PATH", "/usr/bin:/bin"},       {"LD_LIBRARY_PATH", std::nullopt},
         {"XDG_DATA_HOME", std::nullopt}, {"CAPEXT_DISKS", std::nullopt},
-        {"CAPEXT_HOSTX", std::nullopt},
+        {"CAPEXT_HOSTX", std::nullopt},  {"LANG", std::nullopt},
     };
     struct Case {
         std::vector<std::string> argv;
@@ -144,6 +145,7 @@ TEST(RelaunchSettings, OnlyThePassedVariablesBehindUnAreTaken) {
         {{"-un", "CAPEXT_HOST=/srv/a=b c"}, {{"CAPEXT_HOST", "/srv/a=b c"}}},
         {{"-un", "CAPEXT_DISKS=/srv/old.img:/dev/sdb"},
          {{"CAPEXT_DISKS", "/srv/old.img:/dev/sdb"}}},
+        {{"-un", "LANG=de_DE.UTF-8"}, {{"LANG", "de_DE.UTF-8"}}},
         {{"-un", "PATH=/tmp/evil", "LD_LIBRARY_PATH=/tmp/evil", "XDG_DATA_HOME=/tmp/evil",
           "CAPEXT_HOSTX=1", "HOME", "=/tmp/evil"},
          {}},

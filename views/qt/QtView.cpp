@@ -8,6 +8,7 @@
 #include <set>
 
 #include "views/qt/AlertBox.h"
+#include "views/qt/QtTranslations.h"
 
 namespace qtview {
 namespace {
@@ -54,6 +55,8 @@ bool QtView::StartQt() {
         argc_ = static_cast<int>(arguments_.size());
         // The desktop's own style, palette (dark ones too) and font.
         application_ = std::make_unique<QApplication>(argc_, argv_.data());
+        // Qt's own texts in the program's language.
+        InstallQtTranslations(QApplication::applicationDirPath() + "/../Resources");
         // The bundle's icon stands for the application on the desktop.
         QString appIcon = QApplication::applicationDirPath() + "/../Resources/AppIcon.icns";
         if (QFile::exists(appIcon))

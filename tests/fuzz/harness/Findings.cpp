@@ -22,15 +22,7 @@ void RequireJson(std::string_view text, std::string_view what) {
 }
 
 void RequireOneLine(std::string_view message, std::string_view what) {
-    // The parser's message follows these words; the reader's own texts put
-    // whatever they quote of the document on one line.
-    bool fromParser = message.find(": malformed XML: ") != std::string_view::npos;
-    if (!fromParser)
-        Require(message.find_first_of("\r\n") == std::string_view::npos, what, message);
-}
-
-bool DeclaresEntities(std::string_view xml) {
-    return xml.find("<!ENTITY") != std::string_view::npos;
+    Require(message.find_first_of("\r\n") == std::string_view::npos, what, message);
 }
 
 } // namespace fuzz
