@@ -9,7 +9,6 @@
 #include "platform/toolbox/DriveMapControl.h"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,8 +63,7 @@ CFStringRef CopyLocalizedText(const char* key, std::span<const std::string> para
 }
 
 template <size_t room> void CopyText(char (&field)[room], std::string_view text) {
-    const size_t length = std::min(text.size(), room - 1);
-    std::memcpy(field, text.data(), length);
+    const size_t length = text.copy(field, room - 1);
     field[length] = '\0';
 }
 
