@@ -1,6 +1,7 @@
 #include "host/SystemDisks.h"
 
 #include "platform/posix/DevicePaths.h"
+#include "platform/posix/DiskLibraryHandles.h"
 #include "platform/posix/FileRights.h"
 
 #include <cctype>
@@ -12,23 +13,16 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <blkid/blkid.h>
-#include <libudev.h>
-
 namespace host {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-template <typename T, auto Release> struct Releaser {
-    void operator()(T* object) const { Release(object); }
-};
-using Udev = std::unique_ptr<udev, Releaser<udev, udev_unref>>;
-using UdevDevice = std::unique_ptr<udev_device, Releaser<udev_device, udev_device_unref>>;
-using UdevEnumerate =
-    std::unique_ptr<udev_enumerate, Releaser<udev_enumerate, udev_enumerate_unref>>;
-using Probe = std::unique_ptr<blkid_struct_probe, Releaser<blkid_struct_probe, blkid_free_probe>>;
+using posix::BlkidProbe;
+using posix::Udev;
+using posix::UdevDevice;
+using posix::UdevEnumerate;
 
 std::string Attribute(udev_device* device, const char* name) {
     const char* value = udev_device_get_sysattr_value(device, name);
@@ -176,7 +170,7 @@ Disk DescribeBlockDevice(udev_device* device, std::set<std::string>* taken) {
 // True when the disk's first blocks hold an Apple Partition Map.
 bool HoldsAppleMap(const std::string& path) {
     const posix::RootFileRights rights(path);
-    Probe probe(blkid_new_probe_from_filename(path.c_str()));
+    BlkidProbe probe(blkid_new_probe_from_filename(path.c_str()));
     if (!probe)
         return false;
     blkid_probe_enable_superblocks(probe.get(), 0);

@@ -1,5 +1,6 @@
 #include "platform/posix/BlockDevices.h"
 
+#include "platform/posix/DiskLibraryHandles.h"
 #include "platform/posix/FileIO.h"
 
 #include <cerrno>
@@ -14,19 +15,9 @@
 #include <unistd.h>
 #include <utility>
 
-#include <libmount/libmount.h>
-#include <libudev.h>
-
 namespace posix {
 
 namespace {
-
-template <typename T, auto Release> struct Releaser {
-    void operator()(T* object) const { Release(object); }
-};
-using Table = std::unique_ptr<libmnt_table, Releaser<libmnt_table, mnt_unref_table>>;
-using Udev = std::unique_ptr<udev, Releaser<udev, udev_unref>>;
-using UdevDevice = std::unique_ptr<udev_device, Releaser<udev_device, udev_device_unref>>;
 
 // The whole disk a block device number belongs to: itself for a disk, its
 // disk for a partition; 0 when the system does not know the number.
@@ -54,7 +45,7 @@ std::string UseOfDisk(dev_t disk) {
         return number != 0 && major(number) != 0 && WholeDiskOf(context.get(), number) == disk;
     };
 
-    Table mounts(mnt_new_table());
+    MountTable mounts(mnt_new_table());
     if (mounts && mnt_table_parse_file(mounts.get(), "/proc/self/mountinfo") == 0) {
         libmnt_iter* iterator = mnt_new_iter(MNT_ITER_FORWARD);
         libmnt_fs* fs = nullptr;
@@ -71,7 +62,7 @@ std::string UseOfDisk(dev_t disk) {
             return "mounted at " + target;
     }
 
-    Table swaps(mnt_new_table());
+    MountTable swaps(mnt_new_table());
     if (swaps && mnt_table_parse_swaps(swaps.get(), nullptr) == 0) {
         libmnt_iter* iterator = mnt_new_iter(MNT_ITER_FORWARD);
         libmnt_fs* fs = nullptr;
