@@ -35,9 +35,14 @@ std::string& BackupFolder() {
 }
 
 // The map area each entry's next image was made from, as the program set it.
-std::map<const iokit::Entry*, std::vector<UInt8>>& ExpectedMaps() {
-    static auto* maps = new std::map<const iokit::Entry*, std::vector<UInt8>>;
+using EntryPlace = std::pair<const iokit::Plane*, iokit::EntryIndex>;
+std::map<EntryPlace, std::vector<UInt8>>& ExpectedMaps() {
+    static auto* maps = new std::map<EntryPlace, std::vector<UInt8>>;
     return *maps;
+}
+
+EntryPlace PlaceOf(iokit::Entry entry) {
+    return {&entry.plane(), entry.index()};
 }
 
 const char* DiskStateName(DiskState state) {
@@ -56,7 +61,7 @@ const char* DiskStateName(DiskState state) {
 
 // Leaves the result dictionary on the entry and answers its status; a
 // refusal is also said in one line on standard error, as a driver's log.
-IOReturn Answer(iokit::Entry& entry, const MapReplacement& outcome) {
+IOReturn Answer(iokit::Entry entry, const MapReplacement& outcome) {
     cf::Owned<CFMutableDictionaryRef> result(CFDictionaryCreateMutable(
         kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     cf::Owned<CFStringRef> state(cf::CreateString(DiskStateName(outcome.diskState)));
@@ -84,7 +89,7 @@ IOReturn Answer(iokit::Entry& entry, const MapReplacement& outcome) {
     return outcome.status;
 }
 
-IOReturn Refuse(iokit::Entry& entry, IOReturn status, std::string why) {
+IOReturn Refuse(iokit::Entry entry, IOReturn status, std::string why) {
     MapReplacement outcome;
     outcome.status = status;
     outcome.problem = std::move(why);
@@ -93,7 +98,7 @@ IOReturn Refuse(iokit::Entry& entry, IOReturn status, std::string why) {
 
 // The whole drive's BSD name: the first "BSD Name" at or below the entry,
 // when it is a plain ASCII file name; empty otherwise.
-std::string WholeDriveName(const iokit::Entry& entry) {
+std::string WholeDriveName(const iokit::Entry entry) {
     CFTypeRef value =
         iokit::FindProperty(entry, CFSTR("BSD Name"), iokit::SearchScope::EntryThenDescendants);
     if (!HasType(value, CFStringGetTypeID()))
@@ -106,9 +111,9 @@ std::string WholeDriveName(const iokit::Entry& entry) {
     return posix::IsPlainFileName(name) ? name : std::string();
 }
 
-IOReturn ReplacePartitionMap(iokit::Entry& entry, CFTypeRef value) {
+IOReturn ReplacePartitionMap(iokit::Entry entry, CFTypeRef value) {
     // An expected map serves one image only.
-    auto found = ExpectedMaps().find(&entry);
+    auto found = ExpectedMaps().find(PlaceOf(entry));
     const std::vector<UInt8> expected =
         found != ExpectedMaps().end() ? std::move(found->second) : std::vector<UInt8>();
     if (found != ExpectedMaps().end())
@@ -149,12 +154,12 @@ IOReturn ReplacePartitionMap(iokit::Entry& entry, CFTypeRef value) {
 
 } // namespace
 
-IOReturn DriverSetProperty(iokit::Entry& entry, CFStringRef key, CFTypeRef value) {
+IOReturn DriverSetProperty(iokit::Entry entry, CFStringRef key, CFTypeRef value) {
     if (CFEqual(key, CFSTR(kExpectedPartitionMapKey))) {
         std::span<const UInt8> bytes = MapAreaBytes(value);
         if (bytes.size() != kMapImageSize)
             return kIOReturnBadArgument;
-        ExpectedMaps()[&entry].assign(bytes.begin(), bytes.end());
+        ExpectedMaps()[PlaceOf(entry)].assign(bytes.begin(), bytes.end());
         return kIOReturnSuccess;
     }
     if (CFEqual(key, CFSTR(kReplacePartitionMapKey)))

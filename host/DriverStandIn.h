@@ -17,7 +17,7 @@ namespace host {
 inline constexpr const char* kDriverClassName = "com_Varnholme_ATA6BlockStorageDriver";
 
 // The driver's answer to setting key to value on entry.
-IOReturn DriverSetProperty(iokit::Entry& entry, CFStringRef key, CFTypeRef value);
+IOReturn DriverSetProperty(iokit::Entry entry, CFStringRef key, CFTypeRef value);
 
 // Makes the driver serve every entry of its class from now on, keeping the
 // maps it replaces in backupFolder.

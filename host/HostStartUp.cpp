@@ -79,7 +79,7 @@ bool EnterHostFolder(const std::string& folder, bool needsRoot, const std::strin
     Problem() = plane ? std::string() : error;
     if (!plane)
         Complain(error);
-    iokit::SetRegistryRoot(plane);
+    iokit::SetRegistryPlane(plane);
     InstallDriverStandIn(backupFolder.empty() ? BackupFolderFor(rootText + "/dev/disk")
                                               : backupFolder);
     return true;
@@ -220,7 +220,7 @@ std::string HostFolderPath() {
 }
 
 bool EnterSimulatedHost() {
-    iokit::SetRegistryRoot(nullptr);
+    iokit::SetRegistryPlane(nullptr);
     if (!Environment("CAPEXT_DISKS").empty())
         return EnterDiskHost(false);
     if (Environment("CAPEXT_HOST") == kSystemHost)

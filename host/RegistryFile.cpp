@@ -1,169 +1,255 @@
 #include "host/RegistryFile.h"
 
-#include "platform/corefoundation/CFHelpers.h"
 #include "platform/corefoundation/PropertyList.h"
+#include "platform/corefoundation/PropertyListReader.h"
+#include "platform/posix/CheckedFiles.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace host {
 
 namespace {
 
-// Deeper planes than this are taken for a damaged file, not a machine.
-constexpr int kMaxDepth = 200;
+using iokit::EntryIndex;
+using iokit::kNoEntry;
+using plist::Tag;
 
-const CFStringRef kClassKey = CFSTR("IOObjectClass");
-const CFStringRef kNameKey = CFSTR("IORegistryEntryName");
-const CFStringRef kChildrenKey = CFSTR("IORegistryEntryChildren");
-const CFStringRef kSuperclassesKey = CFSTR("IOSuperclasses");
+constexpr std::string_view kClassKey = "IOObjectClass";
+constexpr std::string_view kNameKey = "IORegistryEntryName";
+constexpr std::string_view kChildrenKey = "IORegistryEntryChildren";
+constexpr std::string_view kSuperclassesKey = "IOSuperclasses";
 
-bool HasType(CFTypeRef value, CFTypeID type) {
-    return value && CFGetTypeID(value) == type;
+bool IsClassName(std::string_view text) {
+    return !text.empty() && text.size() < sizeof(io_name_t);
 }
 
+// Reads the plane in one pass over the file: each entry's class, name and
+// superclasses are read, its other values are checked and kept as their
+// place in the text, and its children are read as they come. The reader
+// refuses what is not a property list; the loader refuses what is not a
+// plane, naming the first wrong entry in the plane's order.
 class Loader {
   public:
-    explicit Loader(std::string* error) : error_(error) {}
+    Loader(std::string_view text, iokit::Plane& plane) : reader_(text), plane_(plane) {}
 
-    // where: the entry's place in the plane, for messages, e.g.
-    // "root/PowerMac3,6/pci (child 2)".
-    std::shared_ptr<iokit::Entry> Build(CFTypeRef value, const std::string& where, int depth) {
-        if (depth > kMaxDepth)
-            return Fail(where,
-                        "entries are nested more than " + std::to_string(kMaxDepth) + " deep");
-        if (!HasType(value, CFDictionaryGetTypeID()))
-            return Fail(where, "is not a dictionary");
-        auto dict = static_cast<CFDictionaryRef>(value);
-
-        CFTypeRef className = CFDictionaryGetValue(dict, kClassKey);
-        if (!className)
-            return Fail(where, "has no \"IOObjectClass\"");
-        std::string classText;
-        if (!ClassName(className, &classText))
-            return Fail(where, "\"IOObjectClass\" is not a class name (a string of 1 to 127 "
-                               "characters)");
-
-        CFTypeRef name = CFDictionaryGetValue(dict, kNameKey);
-        if (name && !HasType(name, CFStringGetTypeID()))
-            return Fail(where, "\"IORegistryEntryName\" is not a string");
-
-        std::vector<std::string> superclasses;
-        if (CFTypeRef supers = CFDictionaryGetValue(dict, kSuperclassesKey)) {
-            if (!HasType(supers, CFArrayGetTypeID()))
-                return Fail(where, "\"IOSuperclasses\" is not an array");
-            auto array = static_cast<CFArrayRef>(supers);
-            for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
-                std::string text;
-                if (!ClassName(CFArrayGetValueAtIndex(array, i), &text))
-                    return Fail(where, "\"IOSuperclasses\" item " + std::to_string(i) +
-                                           " is not a class name");
-                superclasses.push_back(std::move(text));
+    // False with *problem set to one line: the line and what is wrong, or
+    // the entry and what is wrong with it.
+    bool Load(std::string* problem) {
+        Tag root, value;
+        if (reader_.OpenDocument(&root, &value)) {
+            if (value.name == "array") {
+                // The entries of a plane printed from below its root: the
+                // children of a root entry.
+                ReadChildren(value,
+                             plane_.AddEntry(kNoEntry, "IORegistryEntry", "Root", {"OSObject"}),
+                             plist::kValueDepth);
+            } else {
+                ReadEntry(value, kNoEntry, plist::kValueDepth);
             }
+            reader_.CloseDocument(root);
         }
-
-        CFTypeRef children = CFDictionaryGetValue(dict, kChildrenKey);
-        if (children && !HasType(children, CFArrayGetTypeID()))
-            return Fail(where, "\"IORegistryEntryChildren\" is not an array");
-
-        auto entry = std::make_shared<iokit::Entry>(
-            classText, name ? cf::ToUTF8(static_cast<CFStringRef>(name)) : std::string(),
-            std::move(superclasses));
-
-        CFIndex count = CFDictionaryGetCount(dict);
-        std::vector<const void*> keys(count), values(count);
-        CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
-        for (CFIndex i = 0; i < count; ++i) {
-            auto key = static_cast<CFStringRef>(keys[i]);
-            if (!HasType(key, CFStringGetTypeID()))
-                return Fail(where, "has a key that is not a string");
-            if (CFEqual(key, kClassKey) || CFEqual(key, kNameKey) || CFEqual(key, kChildrenKey) ||
-                CFEqual(key, kSuperclassesKey))
-                continue;
-            entry->SetProperty(key, values[i]);
+        if (reader_.failed()) {
+            *problem = reader_.error();
+            return false;
         }
-
-        if (children) {
-            auto array = static_cast<CFArrayRef>(children);
-            for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
-                CFTypeRef child = CFArrayGetValueAtIndex(array, i);
-                auto built = Build(child, where + "/" + Label(child, i), depth + 1);
-                if (!built)
-                    return nullptr;
-                entry->AddChild(built);
-            }
+        if (fault_) {
+            *problem = "entry " + Where(*fault_) + ": " + fault_->what;
+            return false;
         }
-        return entry;
-    }
-
-    // A child as the message names it: its name or class, and its place.
-    static std::string Label(CFTypeRef child, CFIndex index) {
-        std::string label;
-        if (HasType(child, CFDictionaryGetTypeID())) {
-            auto dict = static_cast<CFDictionaryRef>(child);
-            for (CFStringRef key : {kNameKey, kClassKey}) {
-                CFTypeRef value = CFDictionaryGetValue(dict, key);
-                if (HasType(value, CFStringGetTypeID())) {
-                    label = cf::ToUTF8(static_cast<CFStringRef>(value));
-                    if (!label.empty())
-                        break;
-                }
-            }
-        }
-        return label + (label.empty() ? "" : " ") + "(child " + std::to_string(index + 1) + ")";
+        return true;
     }
 
   private:
-    static bool ClassName(CFTypeRef value, std::string* text) {
-        if (!HasType(value, CFStringGetTypeID()))
-            return false;
-        *text = cf::ToUTF8(static_cast<CFStringRef>(value));
-        return !text->empty() && text->size() < sizeof(io_name_t) &&
-               text->find('\0') == std::string::npos;
+    // The first wrong entry: a child that is no dictionary (entry is
+    // kNoEntry), or an entry read with its own fault.
+    struct Fault {
+        EntryIndex entry = kNoEntry;
+        EntryIndex parent = kNoEntry;
+        size_t offset = 0; // of its start tag
+        std::string what;
+        size_t number = 0; // of a child that is no dictionary among its parent's
+    };
+
+    // What one entry's dictionary says of the entry itself.
+    struct Description {
+        bool hasClass = false;
+        std::optional<std::string_view> className; // when it is a string
+        std::optional<std::string_view> name;      // when it is a string
+        std::string classStorage, nameStorage;     // for text that needed decoding
+        bool nameIsString = true;
+        std::vector<std::string> superclasses;
+        std::optional<std::string> superclassesFault;
+        bool childrenIsArray = true;
+    };
+
+    void ReadChildren(const Tag& array, EntryIndex parent, int depth) {
+        if (!reader_.CheckDepth(array, depth))
+            return;
+        Tag child;
+        while (!array.empty && !reader_.failed() && reader_.NextChild(array, &child))
+            ReadEntry(child, parent, depth + 1);
     }
 
-    std::shared_ptr<iokit::Entry> Fail(const std::string& where, const std::string& what) {
-        *error_ = "entry " + where + ": " + what;
-        return nullptr;
+    void ReadEntry(const Tag& tag, EntryIndex parent, int depth) {
+        if (!reader_.CheckDepth(tag, depth))
+            return;
+        if (tag.name != "dict") {
+            Record(Fault{kNoEntry, parent, tag.offset, "is not a dictionary",
+                         parent == kNoEntry ? 0 : plane_.At(parent).Children().size() + 1});
+            reader_.Skip(tag, depth);
+            return;
+        }
+        const EntryIndex entry = plane_.AddEntry(parent);
+        Description description;
+        // This entry's properties go on top of the pending ones, above those
+        // of the entries it is inside.
+        const size_t firstProperty = pending_.size();
+        plist::KeySet<UInt32> keys;
+        std::string_view key;
+        size_t keyOffset = 0;
+        Tag value;
+        while (!tag.empty && !reader_.failed() && reader_.NextKey(tag, &key, &keyOffset, &value)) {
+            const UInt32 id = plane_.Intern(key);
+            if (!keys.Insert(id)) {
+                reader_.RepeatedKey(keyOffset, key);
+                return;
+            }
+            if (key == kClassKey) {
+                description.hasClass = true;
+                description.className = ReadString(value, depth + 1, &description.classStorage);
+            } else if (key == kNameKey) {
+                description.name = ReadString(value, depth + 1, &description.nameStorage);
+                description.nameIsString = description.name.has_value();
+            } else if (key == kSuperclassesKey) {
+                ReadSuperclasses(value, depth + 1, &description);
+            } else if (key == kChildrenKey) {
+                description.childrenIsArray = value.name == "array";
+                if (description.childrenIsArray)
+                    ReadChildren(value, entry, depth + 1);
+                else
+                    reader_.Skip(value, depth + 1);
+            } else {
+                pending_.push_back({id, static_cast<UInt32>(value.offset)});
+                reader_.Skip(value, depth + 1);
+            }
+        }
+        if (reader_.failed())
+            return;
+        plane_.Describe(entry, description.className.value_or(""), description.name.value_or(""),
+                        description.superclasses);
+        plane_.AddTextProperties(entry, std::span(pending_).subspan(firstProperty));
+        pending_.resize(firstProperty);
+        if (auto what = FaultOf(description))
+            Record(Fault{entry, parent, tag.offset, std::move(*what), 0});
     }
 
-    std::string* error_;
+    // The text of a <string> (in the document, or in *storage where it
+    // needed decoding); nothing for another element, which is only checked.
+    std::optional<std::string_view> ReadString(const Tag& value, int depth, std::string* storage) {
+        std::string_view text;
+        if (value.name != "string")
+            reader_.Skip(value, depth);
+        else if (reader_.LeafText(value, storage, &text))
+            return text;
+        return std::nullopt;
+    }
+
+    void ReadSuperclasses(const Tag& value, int depth, Description* description) {
+        if (value.name != "array") {
+            description->superclassesFault = "\"IOSuperclasses\" is not an array";
+            reader_.Skip(value, depth);
+            return;
+        }
+        if (!reader_.CheckDepth(value, depth))
+            return;
+        Tag item;
+        std::string storage;
+        for (size_t i = 0; !value.empty && reader_.NextChild(value, &item); ++i) {
+            auto text = ReadString(item, depth + 1, &storage);
+            if (text && IsClassName(*text))
+                description->superclasses.emplace_back(*text);
+            else if (!description->superclassesFault)
+                description->superclassesFault =
+                    "\"IOSuperclasses\" item " + std::to_string(i) + " is not a class name";
+        }
+    }
+
+    // What is wrong with the entry itself, in the order it is looked at.
+    static std::optional<std::string> FaultOf(const Description& description) {
+        if (!description.hasClass)
+            return "has no \"IOObjectClass\"";
+        if (!description.className || !IsClassName(*description.className))
+            return "\"IOObjectClass\" is not a class name (a string of 1 to 127 characters)";
+        if (!description.nameIsString)
+            return "\"IORegistryEntryName\" is not a string";
+        if (description.superclassesFault)
+            return description.superclassesFault;
+        if (!description.childrenIsArray)
+            return "\"IORegistryEntryChildren\" is not an array";
+        return std::nullopt;
+    }
+
+    // Keeps the first fault in the plane's order: an entry comes before
+    // the entries inside it, whose faults were met before its own.
+    void Record(Fault fault) {
+        if (!fault_ || fault.offset < fault_->offset)
+            fault_ = std::move(fault);
+    }
+
+    // The place of a fault for its message, e.g.
+    // "root/PowerMac3,6/pci (child 2)".
+    std::string Where(const Fault& fault) {
+        if (fault.entry != kNoEntry)
+            return Where(fault.entry);
+        if (fault.parent == kNoEntry)
+            return "root";
+        return Where(fault.parent) + "/" + Label({}, fault.number);
+    }
+
+    std::string Where(EntryIndex index) {
+        auto entry = plane_.At(index);
+        auto parent = entry.Parent();
+        if (!parent)
+            return "root";
+        auto siblings = parent->Children();
+        size_t number = std::find(siblings.begin(), siblings.end(), entry) - siblings.begin() + 1;
+        std::string_view label = entry.Name().empty() ? entry.ClassName() : entry.Name();
+        return Where(parent->index()) + "/" + Label(label, number);
+    }
+
+    static std::string Label(std::string_view label, size_t number) {
+        return std::string(label) + (label.empty() ? "" : " ") + "(child " +
+               std::to_string(number) + ")";
+    }
+
+    plist::Reader reader_;
+    iokit::Plane& plane_;
+    std::optional<Fault> fault_;
+    std::vector<iokit::TextProperty> pending_; // of the entries being read
 };
 
 } // namespace
 
-std::shared_ptr<iokit::Entry> LoadRegistryFile(const std::string& path, std::string* error) {
-    std::string problem;
-    // The reader's message already names the file and the line. A FIFO, a
-    // device or a file beyond the bound is refused as an unreadable file.
-    cf::Owned<CFPropertyListRef> plist(
-        CreatePropertyListFromXMLFile(path.c_str(), &problem, kRegistryFileMaxBytes));
-    if (!plist) {
+std::shared_ptr<iokit::Plane> LoadRegistryFile(const std::string& path, std::string* error) {
+    std::vector<UInt8> bytes;
+    posix::ReadFailure failure;
+    // A FIFO, a device or a file beyond the bound is refused unread.
+    if (!posix::ReadRegularFile(path, kRegistryFileMaxBytes, &bytes, &failure)) {
         if (error)
-            *error = problem.empty() ? path + ": cannot be read" : problem;
+            *error = path + ": cannot be read: " + failure.reason;
         return nullptr;
     }
-    Loader loader(&problem);
-    std::shared_ptr<iokit::Entry> root;
-    if (HasType(plist.get(), CFArrayGetTypeID())) {
-        // The entries of a plane printed from below its root: the children
-        // of a root entry.
-        root = std::make_shared<iokit::Entry>("IORegistryEntry", "Root",
-                                              std::vector<std::string>{"OSObject"});
-        auto array = static_cast<CFArrayRef>(plist.get());
-        for (CFIndex i = 0; i < CFArrayGetCount(array) && root; ++i) {
-            CFTypeRef child = CFArrayGetValueAtIndex(array, i);
-            auto built = loader.Build(child, "root/" + Loader::Label(child, i), 1);
-            if (built)
-                root->AddChild(built);
-            else
-                root.reset();
-        }
-    } else {
-        root = loader.Build(plist.get(), "root", 0);
+    auto plane = std::make_shared<iokit::Plane>(std::move(bytes));
+    Loader loader(plane->Text(), *plane);
+    std::string problem;
+    if (!loader.Load(&problem)) {
+        if (error)
+            *error = path + ": " + problem;
+        return nullptr;
     }
-    if (!root && error)
-        *error = path + ": " + problem;
-    return root;
+    return plane;
 }
 
 } // namespace host

@@ -14,8 +14,9 @@
 
 namespace host {
 
-// The root entry of the plane in the file, or null with *error set to one
-// line naming the file and the line or entry that is wrong.
-std::shared_ptr<iokit::Entry> LoadRegistryFile(const std::string& path, std::string* error);
+// The plane in the file, or null with *error set to one line naming the file
+// and the line or entry that is wrong. The plane keeps the file's text and
+// makes each property's value when it is first asked for.
+std::shared_ptr<iokit::Plane> LoadRegistryFile(const std::string& path, std::string* error);
 
 } // namespace host

@@ -6,9 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <variant>
+#include <optional>
 #include <vector>
 
 const mach_port_t kIOMasterPortDefault = 0;
@@ -16,20 +15,32 @@ const mach_port_t kIOMasterPortDefault = 0;
 namespace {
 
 using iokit::Entry;
+using iokit::EntryIndex;
+using iokit::kNoEntry;
+using iokit::Plane;
 
+// Hands out a plane's entries one by one: its children (next is the next
+// sibling) or its whole subtree (next in depth-first order below top).
 struct Iterator {
-    std::vector<std::shared_ptr<Entry>> entries;
-    size_t next = 0;
+    std::shared_ptr<Plane> plane;
+    EntryIndex top = kNoEntry;
+    EntryIndex next = kNoEntry;
+    bool recursive = false;
 };
 
+// A handle's object: an entry of a plane, which the handle keeps alive, or
+// an iterator.
 struct Handle {
-    std::variant<std::shared_ptr<Entry>, std::shared_ptr<Iterator>> object;
-    UInt32 references = 1;
+    std::shared_ptr<Plane> plane;
+    EntryIndex entry = kNoEntry;
+    std::unique_ptr<Iterator> iterator;
+    UInt32 references = 0; // 0: a free slot
 };
 
+// Handles are places in one table; a released place is reused first.
 struct HandleTable {
-    std::map<io_object_t, Handle> handles;
-    io_object_t lastIssued = 0;
+    std::vector<Handle> slots;
+    std::vector<io_object_t> free;
 };
 
 HandleTable& Handles() {
@@ -39,32 +50,36 @@ HandleTable& Handles() {
 
 io_object_t Issue(Handle handle) {
     auto& table = Handles();
-    do {
-        ++table.lastIssued;
-    } while (table.lastIssued == 0 || table.handles.count(table.lastIssued));
-    table.handles.emplace(table.lastIssued, std::move(handle));
-    return table.lastIssued;
+    handle.references = 1;
+    if (!table.free.empty()) {
+        io_object_t object = table.free.back();
+        table.free.pop_back();
+        table.slots[object - 1] = std::move(handle);
+        return object;
+    }
+    table.slots.push_back(std::move(handle));
+    return static_cast<io_object_t>(table.slots.size());
 }
 
 Handle* Find(io_object_t object) {
-    auto& handles = Handles().handles;
-    auto it = handles.find(object);
-    return it == handles.end() ? nullptr : &it->second;
+    auto& slots = Handles().slots;
+    if (object == 0 || object > slots.size() || slots[object - 1].references == 0)
+        return nullptr;
+    return &slots[object - 1];
 }
 
-Entry* EntryFor(io_object_t object) {
+std::optional<Entry> EntryFor(io_object_t object) {
     Handle* handle = Find(object);
-    if (!handle)
-        return nullptr;
-    auto* entry = std::get_if<std::shared_ptr<Entry>>(&handle->object);
-    return entry ? entry->get() : nullptr;
+    if (!handle || !handle->plane)
+        return std::nullopt;
+    return handle->plane->At(handle->entry);
 }
 
 bool IsServicePlane(const char* plane) {
     return plane && std::strcmp(plane, kIOServicePlane) == 0;
 }
 
-void CopyName(const std::string& name, io_name_t out) {
+void CopyName(std::string_view name, io_name_t out) {
     size_t length = std::min(name.size(), sizeof(io_name_t) - 1);
     std::memcpy(out, name.data(), length);
     out[length] = '\0';
@@ -90,34 +105,38 @@ kern_return_t IORegistryCreateIterator(mach_port_t, const io_name_t plane, IOOpt
                                        io_iterator_t* iterator) {
     if (!iterator || !IsServicePlane(plane))
         return kIOReturnBadArgument;
-    auto root = iokit::RegistryRoot();
-    if (!root)
+    auto loaded = iokit::RegistryPlane();
+    if (!loaded || loaded->size() == 0)
         return kIOReturnNotFound;
-    auto walk = std::make_shared<Iterator>();
+    auto walk = std::make_unique<Iterator>();
+    const EntryIndex root = loaded->Root().index();
     if (options & kIORegistryIterateParents) {
         // The root has no parents: nothing to hand out.
     } else if (options & kIORegistryIterateRecursively) {
-        walk->entries = iokit::DepthFirst(root);
+        walk->top = walk->next = root;
+        walk->recursive = true;
     } else {
-        walk->entries = root->Children();
+        auto children = loaded->Root().Children();
+        walk->next = children.empty() ? kNoEntry : children.front().index();
     }
-    *iterator = Issue(Handle{std::move(walk)});
+    walk->plane = std::move(loaded);
+    *iterator = Issue(Handle{.iterator = std::move(walk)});
     return KERN_SUCCESS;
 }
 
 io_object_t IOIteratorNext(io_iterator_t iterator) {
     Handle* handle = Find(iterator);
-    if (!handle)
+    if (!handle || !handle->iterator || handle->iterator->next == kNoEntry)
         return 0;
-    auto* walk = std::get_if<std::shared_ptr<Iterator>>(&handle->object);
-    if (!walk || (*walk)->next >= (*walk)->entries.size())
-        return 0;
-    auto entry = (*walk)->entries[(*walk)->next++];
-    return Issue(Handle{std::move(entry)});
+    Iterator& walk = *handle->iterator;
+    const EntryIndex entry = walk.next;
+    walk.next = walk.recursive ? walk.plane->NextInDepthFirst(entry, walk.top)
+                               : walk.plane->NextSibling(entry);
+    return Issue(Handle{.plane = walk.plane, .entry = entry});
 }
 
 boolean_t IOObjectConformsTo(io_object_t object, const io_name_t className) {
-    Entry* entry = EntryFor(object);
+    auto entry = EntryFor(object);
     return entry && className && entry->ConformsTo(className);
 }
 
@@ -125,7 +144,7 @@ kern_return_t IOObjectGetClass(io_object_t object, io_name_t className) {
     Handle* handle = Find(object);
     if (!handle || !className)
         return kIOReturnBadArgument;
-    if (Entry* entry = EntryFor(object))
+    if (auto entry = EntryFor(object))
         CopyName(entry->ClassName(), className);
     else
         CopyName("IORegistryIterator", className);
@@ -144,14 +163,16 @@ kern_return_t IOObjectRelease(io_object_t object) {
     Handle* handle = Find(object);
     if (!handle)
         return kIOReturnBadArgument;
-    if (--handle->references == 0)
-        Handles().handles.erase(object);
+    if (--handle->references == 0) {
+        *handle = Handle{};
+        Handles().free.push_back(object);
+    }
     return KERN_SUCCESS;
 }
 
 CFTypeRef IORegistryEntrySearchCFProperty(io_registry_entry_t entry, const io_name_t plane,
                                           CFStringRef key, CFAllocatorRef, IOOptionBits options) {
-    Entry* start = EntryFor(entry);
+    auto start = EntryFor(entry);
     if (!start || !key || !IsServicePlane(plane))
         return nullptr;
     // The parents flag only widens a recursive search.
@@ -166,7 +187,7 @@ CFTypeRef IORegistryEntrySearchCFProperty(io_registry_entry_t entry, const io_na
 
 kern_return_t IORegistryEntrySetCFProperty(io_registry_entry_t entry, CFStringRef propertyName,
                                            CFTypeRef property) {
-    Entry* target = EntryFor(entry);
+    auto target = EntryFor(entry);
     if (!target || !propertyName || !property)
         return kIOReturnBadArgument;
     return iokit::SetEntryProperty(*target, propertyName, property);

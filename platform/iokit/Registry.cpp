@@ -1,108 +1,229 @@
 #include "platform/iokit/Registry.h"
+#include "platform/corefoundation/PropertyListReader.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace iokit {
 
-Entry::Entry(std::string className, std::string name, std::vector<std::string> superclasses)
-    : className_(std::move(className)), name_(std::move(name)),
-      superclasses_(std::move(superclasses)),
-      properties_(CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
-                                            &kCFTypeDictionaryValueCallBacks)) {}
+// --- Entry ---
 
-Entry::~Entry() {
-    CFRelease(properties_);
+std::string_view Entry::ClassName() const {
+    return plane_->interned_[plane_->nodes_[index_].className];
+}
+
+std::string_view Entry::Name() const {
+    const auto& node = plane_->nodes_[index_];
+    return std::string_view(plane_->names_).substr(node.nameOffset, node.nameLength);
 }
 
 bool Entry::ConformsTo(std::string_view className) const {
-    return className_ == className ||
-           std::find(superclasses_.begin(), superclasses_.end(), className) != superclasses_.end();
+    auto id = plane_->FindInterned(className);
+    if (!id)
+        return false;
+    const auto& node = plane_->nodes_[index_];
+    if (node.className == *id)
+        return true;
+    auto first = plane_->superclasses_.begin() + node.firstSuperclass;
+    return std::find(first, first + node.superclassCount, *id) != first + node.superclassCount;
 }
 
 CFTypeRef Entry::Property(CFStringRef key) const {
-    return CFDictionaryGetValue(properties_, key);
+    auto id = plane_->FindKey(key);
+    return id ? plane_->Value(index_, *id) : nullptr;
 }
 
-void Entry::SetProperty(CFStringRef key, CFTypeRef value) {
-    CFDictionarySetValue(properties_, key, value);
+void Entry::SetProperty(CFStringRef key, CFTypeRef value) const {
+    plane_->SetValue(index_, plane_->Intern(cf::ToUTF8(key)), value);
 }
 
-void Entry::AddChild(const std::shared_ptr<Entry>& child) {
-    child->parent_ = weak_from_this();
-    children_.push_back(child);
+std::optional<Entry> Entry::Parent() const {
+    EntryIndex parent = plane_->nodes_[index_].parent;
+    if (parent == kNoEntry)
+        return std::nullopt;
+    return Entry(*plane_, parent);
 }
 
-namespace {
+std::vector<Entry> Entry::Children() const {
+    std::vector<Entry> children;
+    for (EntryIndex child = plane_->nodes_[index_].firstChild; child != kNoEntry;
+         child = plane_->nodes_[child].nextSibling)
+        children.emplace_back(*plane_, child);
+    return children;
+}
 
-CFTypeRef FindBelow(const Entry& entry, CFStringRef key) {
-    for (const auto& child : entry.Children()) {
-        if (CFTypeRef value = child->Property(key))
-            return value;
-        if (CFTypeRef value = FindBelow(*child, key))
-            return value;
+// --- Plane ---
+
+EntryIndex Plane::AddEntry(EntryIndex parent, std::string_view className, std::string_view name,
+                           std::initializer_list<std::string_view> superclasses) {
+    const auto index = static_cast<EntryIndex>(nodes_.size());
+    nodes_.push_back(Node{.parent = parent});
+    if (parent != kNoEntry) {
+        Node& above = nodes_[parent];
+        if (above.lastChild == kNoEntry)
+            above.firstChild = index;
+        else
+            nodes_[above.lastChild].nextSibling = index;
+        above.lastChild = index;
+    }
+    std::vector<std::string> supers(superclasses.begin(), superclasses.end());
+    Describe(index, className, name, supers);
+    return index;
+}
+
+void Plane::Describe(EntryIndex entry, std::string_view className, std::string_view name,
+                     std::span<const std::string> superclasses) {
+    Node& node = nodes_[entry];
+    node.className = Intern(className);
+    node.nameOffset = static_cast<UInt32>(names_.size());
+    node.nameLength = static_cast<UInt32>(name.size());
+    names_.append(name);
+    node.firstSuperclass = static_cast<UInt32>(superclasses_.size());
+    node.superclassCount = static_cast<UInt32>(superclasses.size());
+    for (const auto& superclass : superclasses)
+        superclasses_.push_back(Intern(superclass));
+}
+
+void Plane::AddTextProperties(EntryIndex entry, std::span<const TextProperty> properties) {
+    Node& node = nodes_[entry];
+    node.firstProperty = static_cast<UInt32>(properties_.size());
+    node.propertyCount = static_cast<UInt32>(properties.size());
+    properties_.insert(properties_.end(), properties.begin(), properties.end());
+}
+
+UInt32 Plane::Intern(std::string_view text) {
+    if (auto id = FindInterned(text))
+        return *id;
+    const auto id = static_cast<UInt32>(interned_.size());
+    internedIds_.emplace(interned_.emplace_back(text), id);
+    return id;
+}
+
+std::optional<UInt32> Plane::FindInterned(std::string_view text) const {
+    auto it = internedIds_.find(text);
+    if (it == internedIds_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<UInt32> Plane::FindKey(CFStringRef key) const {
+    // Keys are mostly short: their text is made on the stack.
+    char buffer[256];
+    if (CFStringGetCString(key, buffer, sizeof buffer, kCFStringEncodingUTF8))
+        return FindInterned(buffer);
+    return FindInterned(cf::ToUTF8(key));
+}
+
+bool Plane::Has(const Node& node, EntryIndex entry, UInt32 key) const {
+    if (node.hasValues && values_.count(ValueKey(entry, key)))
+        return true;
+    auto first = properties_.begin() + node.firstProperty;
+    return std::any_of(first, first + node.propertyCount,
+                       [key](const TextProperty& property) { return property.key == key; });
+}
+
+CFTypeRef Plane::Value(EntryIndex entry, UInt32 key) {
+    Node& node = nodes_[entry];
+    if (node.hasValues) {
+        auto it = values_.find(ValueKey(entry, key));
+        if (it != values_.end())
+            return it->second.get();
+    }
+    auto first = properties_.begin() + node.firstProperty;
+    auto found = std::find_if(first, first + node.propertyCount,
+                              [key](const TextProperty& property) { return property.key == key; });
+    if (found == first + node.propertyCount)
+        return nullptr;
+    cf::Owned<CFTypeRef> value(plist::Reader::ReadValueAt(Text(), found->offset));
+    CFTypeRef made = value.get();
+    if (made) {
+        values_.emplace(ValueKey(entry, key), std::move(value));
+        node.hasValues = true;
+    }
+    return made;
+}
+
+void Plane::SetValue(EntryIndex entry, UInt32 key, CFTypeRef value) {
+    values_[ValueKey(entry, key)] = cf::Owned<CFTypeRef>(CFRetain(value));
+    nodes_[entry].hasValues = true;
+}
+
+EntryIndex Plane::NextInDepthFirst(EntryIndex current, EntryIndex top) const {
+    if (nodes_[current].firstChild != kNoEntry)
+        return nodes_[current].firstChild;
+    for (EntryIndex at = current; at != top; at = nodes_[at].parent) {
+        if (nodes_[at].nextSibling != kNoEntry)
+            return nodes_[at].nextSibling;
+    }
+    return kNoEntry;
+}
+
+// --- Searches and the loaded plane ---
+
+CFTypeRef FindProperty(Entry entry, CFStringRef key, SearchScope scope) {
+    Plane& plane = entry.plane();
+    auto id = plane.FindKey(key);
+    if (!id)
+        return nullptr;
+    auto found = [&](EntryIndex index) { return plane.Has(plane.nodes_[index], index, *id); };
+    EntryIndex at = entry.index();
+    if (found(at))
+        return plane.Value(at, *id);
+    switch (scope) {
+    case SearchScope::EntryOnly:
+        return nullptr;
+    case SearchScope::EntryThenParents:
+        for (at = plane.nodes_[at].parent; at != kNoEntry; at = plane.nodes_[at].parent) {
+            if (found(at))
+                return plane.Value(at, *id);
+        }
+        return nullptr;
+    case SearchScope::EntryThenDescendants:
+        for (at = plane.NextInDepthFirst(at, entry.index()); at != kNoEntry;
+             at = plane.NextInDepthFirst(at, entry.index())) {
+            if (found(at))
+                return plane.Value(at, *id);
+        }
+        return nullptr;
     }
     return nullptr;
 }
 
+std::vector<Entry> DepthFirst(Entry root) {
+    std::vector<Entry> order;
+    Plane& plane = root.plane();
+    for (EntryIndex at = root.index(); at != kNoEntry;
+         at = plane.NextInDepthFirst(at, root.index()))
+        order.push_back(plane.At(at));
+    return order;
+}
+
+namespace {
+
 struct PlaneState {
-    std::shared_ptr<Entry> root;
+    std::shared_ptr<Plane> plane;
     std::vector<std::pair<std::string, PropertyHandler>> handlers;
 };
 
 // Lives for the whole process: handles may still point into the plane while
 // static objects are destroyed at exit.
-PlaneState& Plane() {
+PlaneState& Loaded() {
     static PlaneState* state = new PlaneState;
     return *state;
 }
 
 } // namespace
 
-CFTypeRef FindProperty(const Entry& entry, CFStringRef key, SearchScope scope) {
-    if (CFTypeRef value = entry.Property(key))
-        return value;
-    switch (scope) {
-    case SearchScope::EntryOnly:
-        return nullptr;
-    case SearchScope::EntryThenParents:
-        for (auto parent = entry.Parent(); parent; parent = parent->Parent()) {
-            if (CFTypeRef value = parent->Property(key))
-                return value;
-        }
-        return nullptr;
-    case SearchScope::EntryThenDescendants:
-        return FindBelow(entry, key);
-    }
-    return nullptr;
+void SetRegistryPlane(std::shared_ptr<Plane> plane) {
+    Loaded().plane = std::move(plane);
 }
 
-std::vector<std::shared_ptr<Entry>> DepthFirst(const std::shared_ptr<Entry>& root) {
-    std::vector<std::shared_ptr<Entry>> order;
-    // An explicit stack: a deep plane must not exhaust the call stack.
-    std::vector<std::shared_ptr<Entry>> pending;
-    if (root)
-        pending.push_back(root);
-    while (!pending.empty()) {
-        auto entry = std::move(pending.back());
-        pending.pop_back();
-        const auto& children = entry->Children();
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-        order.push_back(std::move(entry));
-    }
-    return order;
-}
-
-void SetRegistryRoot(std::shared_ptr<Entry> root) {
-    Plane().root = std::move(root);
-}
-
-std::shared_ptr<Entry> RegistryRoot() {
-    return Plane().root;
+std::shared_ptr<Plane> RegistryPlane() {
+    return Loaded().plane;
 }
 
 void SetPropertyHandler(std::string className, PropertyHandler handler) {
-    auto& handlers = Plane().handlers;
+    auto& handlers = Loaded().handlers;
     auto it = std::find_if(handlers.begin(), handlers.end(),
                            [&](const auto& h) { return h.first == className; });
     if (it != handlers.end())
@@ -112,11 +233,11 @@ void SetPropertyHandler(std::string className, PropertyHandler handler) {
 }
 
 void RemoveAllPropertyHandlers() {
-    Plane().handlers.clear();
+    Loaded().handlers.clear();
 }
 
-IOReturn SetEntryProperty(Entry& entry, CFStringRef key, CFTypeRef value) {
-    for (const auto& [className, handler] : Plane().handlers) {
+IOReturn SetEntryProperty(Entry entry, CFStringRef key, CFTypeRef value) {
+    for (const auto& [className, handler] : Loaded().handlers) {
         if (entry.ConformsTo(className))
             return handler(entry, key, value);
     }

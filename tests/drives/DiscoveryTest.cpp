@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,12 +26,16 @@ bool RecordIsZero(const SavedDriveInfo& record) {
 
 // The number of the handle the registry hands out next: handles are numbered
 // upwards, so those issued in between are the ones between two probes.
-io_object_t NextHandle() {
-    io_iterator_t probe = 0;
-    IORegistryCreateIterator(kIOMasterPortDefault, kIOServicePlane, kIORegistryIterateRecursively,
-                             &probe);
-    IOObjectRelease(probe);
-    return probe + 1;
+// The handles held now (numbers are reused once released, so the first
+// thousand cover every handle of these small planes).
+std::set<io_object_t> HeldHandles() {
+    std::set<io_object_t> held;
+    for (io_object_t handle = 1; handle <= 1000; ++handle) {
+        io_name_t className;
+        if (IOObjectGetClass(handle, className) == KERN_SUCCESS)
+            held.insert(handle);
+    }
+    return held;
 }
 
 class DiscoveryTest : public MainWindowTest {};
@@ -53,9 +60,8 @@ TEST_F(DiscoveryTest, DriversAreListedInPlaneOrderAndHeldForTheRun) {
         Entry("AppleUSBEHCI", "", DriverEntry(Characteristics("Gamma"))));
     AddIcon(kIconPath);
 
-    const io_object_t first = NextHandle();
+    const std::set<io_object_t> before = HeldHandles();
     EXPECT_EQ(KERN_SUCCESS, FindAllATADrives());
-    const io_object_t last = NextHandle();
 
     const SavedDriveInfo& a = gSavedDriveInfoArray[0];
     EXPECT_EQ("Alpha Drive", PascalText(a.productName));
@@ -81,15 +87,11 @@ TEST_F(DiscoveryTest, DriversAreListedInPlaneOrderAndHeldForTheRun) {
     EXPECT_EQ("Gamma", popup.menu.items[4].text);
 
     // Of what the walk handed out, only the drives' entries are still held.
-    std::vector<io_object_t> held;
-    for (io_object_t handle = first; handle < last; ++handle) {
-        io_name_t className;
-        if (IOObjectGetClass(handle, className) == KERN_SUCCESS)
-            held.push_back(handle);
-    }
-    const std::vector<io_object_t> services = {gSavedDriveInfoArray[0].driverService,
-                                               gSavedDriveInfoArray[1].driverService,
-                                               gSavedDriveInfoArray[2].driverService};
+    std::set<io_object_t> held;
+    std::ranges::set_difference(HeldHandles(), before, std::inserter(held, held.end()));
+    const std::set<io_object_t> services = {gSavedDriveInfoArray[0].driverService,
+                                            gSavedDriveInfoArray[1].driverService,
+                                            gSavedDriveInfoArray[2].driverService};
     EXPECT_EQ(services, held);
     for (io_object_t service : services)
         EXPECT_TRUE(IOObjectConformsTo(service, kATA6DriverClassName));
@@ -125,7 +127,7 @@ TEST_F(DiscoveryTest, NoDriverObjectListsNothing) {
 
 TEST_F(DiscoveryTest, RegistryThatCannotBeWalkedListsNothing) {
     std::memset(gSavedDriveInfoArray, 0xAB, sizeof gSavedDriveInfoArray);
-    iokit::SetRegistryRoot(nullptr);
+    iokit::SetRegistryPlane(nullptr);
 
     EXPECT_NE(KERN_SUCCESS, FindAllATADrives());
     for (const SavedDriveInfo& record : gSavedDriveInfoArray)

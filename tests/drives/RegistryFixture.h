@@ -72,7 +72,7 @@ class RegistryTest : public ::testing::Test {
     void TearDown() override {
         for (io_object_t handle : handles_)
             IOObjectRelease(handle);
-        iokit::SetRegistryRoot(nullptr);
+        iokit::SetRegistryPlane(nullptr);
     }
 
     void LoadRegistry(const std::string& rootChildren) {
@@ -83,7 +83,7 @@ class RegistryTest : public ::testing::Test {
         std::string error;
         auto root = host::LoadRegistryFile(path, &error);
         ASSERT_TRUE(root) << error;
-        iokit::SetRegistryRoot(root);
+        iokit::SetRegistryPlane(root);
     }
 
     // A handle (released at the end of the test) to the first driver object

@@ -155,7 +155,7 @@ TEST_F(ReaderTest, RawDevicePathWithANulInTheNameIsEmpty) {
                                                         kCFStringEncodingASCII, false));
     ASSERT_TRUE(name);
     ASSERT_EQ(static_cast<CFIndex>(sizeof bytes), CFStringGetLength(name.get()));
-    iokit::DepthFirst(iokit::RegistryRoot())[2]->SetProperty(CFSTR("BSD Name"), name.get());
+    iokit::DepthFirst(iokit::RegistryPlane()->Root())[2].SetProperty(CFSTR("BSD Name"), name.get());
 
     char path[kRegistryPathSize] = "stale";
     IOKitUtilsGetBDSName(driver, path);

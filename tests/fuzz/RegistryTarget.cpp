@@ -61,14 +61,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
-    auto root =
+    auto plane =
         host::LoadRegistryFile(fuzz::WriteScratchFile("registry.plist", {data, size}), &error);
-    if (!root) {
+    if (!plane) {
         fuzz::Require(!error.empty(), "a registry is refused without an error");
         fuzz::RequireOneLine(error, "an error of the registry loader is not one line");
         return 0;
     }
-    iokit::SetRegistryRoot(root);
+    iokit::SetRegistryPlane(plane);
     ReadEveryDriver();
     static const std::string chooseEveryDrive = [] {
         std::string script;
@@ -78,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     fuzz::Require(fuzz::RunHeadlessSession(fuzz::kProgramInterfaceFile, chooseEveryDrive),
                   "the program's interface file does not open");
-    iokit::SetRegistryRoot(nullptr);
+    iokit::SetRegistryPlane(nullptr);
     return 0;
 }

@@ -55,7 +55,7 @@ class DemoHostTest : public ::testing::Test {
     void SetUp() override { cwd_ = fs::current_path(); }
     void TearDown() override {
         fs::current_path(cwd_);
-        iokit::SetRegistryRoot(nullptr);
+        iokit::SetRegistryPlane(nullptr);
         iokit::RemoveAllPropertyHandlers();
         posix::SetHostRoot("");
     }

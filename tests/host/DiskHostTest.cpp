@@ -105,9 +105,9 @@ TEST(DiskHost, EveryAttachmentReadsAsTheMacDescribesIt) {
     ASSERT_TRUE(host::PopulateDiskHost(folder.path(), disks, &error)) << error;
     auto plane = host::LoadRegistryFile(folder / "registry.plist", &error);
     ASSERT_TRUE(plane) << error;
-    iokit::SetRegistryRoot(plane);
+    iokit::SetRegistryPlane(plane);
     const std::vector<ReadDrive> read = ReadDrives();
-    iokit::SetRegistryRoot(nullptr);
+    iokit::SetRegistryPlane(nullptr);
 
     ASSERT_EQ(read.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 class HostFixture : public ::testing::Test {
@@ -31,24 +32,19 @@ class HostFixture : public ::testing::Test {
         CreateDiskImage(host_ / "disks/disk9.img", kDriveBytes, OldMap());
         std::filesystem::create_symlink("../disks/disk9.img", host_.path() / "dev/disk9");
 
-        auto root = std::make_shared<iokit::Entry>("IORegistryEntry", "Root");
-        auto nub = std::make_shared<iokit::Entry>("ATADeviceNub", "ATADeviceNub",
-                                                  std::vector<std::string>{"IOService"});
-        driver_ = std::make_shared<iokit::Entry>(
-            host::kDriverClassName, host::kDriverClassName,
-            std::vector<std::string>{"IOBlockStorageDriver", "IOService"});
-        media_ = std::make_shared<iokit::Entry>("IOMedia", "Media",
-                                                std::vector<std::string>{"IOService"});
+        auto plane = std::make_shared<iokit::Plane>();
+        auto root = plane->AddEntry(iokit::kNoEntry, "IORegistryEntry", "Root");
+        auto nub = plane->AddEntry(root, "ATADeviceNub", "ATADeviceNub", {"IOService"});
+        driver_ = plane->At(plane->AddEntry(nub, host::kDriverClassName, host::kDriverClassName,
+                                            {"IOBlockStorageDriver", "IOService"}));
+        media_ = plane->At(plane->AddEntry(driver_->index(), "IOMedia", "Media", {"IOService"}));
         SetBSDName("disk9");
-        root->AddChild(nub);
-        nub->AddChild(driver_);
-        driver_->AddChild(media_);
-        iokit::SetRegistryRoot(root);
+        iokit::SetRegistryPlane(plane);
         host::InstallDriverStandIn((host_.path() / "var/backups").string());
     }
 
     void TearDown() override {
-        iokit::SetRegistryRoot(nullptr);
+        iokit::SetRegistryPlane(nullptr);
         iokit::RemoveAllPropertyHandlers();
         posix::SetHostRoot("");
     }
@@ -150,6 +146,7 @@ class HostFixture : public ::testing::Test {
     }
 
     TempFolder host_;
-    std::shared_ptr<iokit::Entry> driver_;
-    std::shared_ptr<iokit::Entry> media_;
+    // Entries of the plane, which the loaded plane keeps alive.
+    std::optional<iokit::Entry> driver_;
+    std::optional<iokit::Entry> media_;
 };

@@ -53,38 +53,39 @@ constexpr const char* kGoodRegistry = R"(<?xml version="1.0" encoding="UTF-8"?>
 TEST(RegistryFileTest, EntriesClassesAndPropertiesComeFromTheFile) {
     TempFolder folder;
     std::string error;
-    auto root = host::LoadRegistryFile(folder.Write("registry.plist", kGoodRegistry), &error);
-    ASSERT_TRUE(root) << error;
-    EXPECT_EQ("IORegistryEntry", root->ClassName());
-    EXPECT_EQ("Root", root->Name());
-    ASSERT_EQ(2u, root->Children().size());
-    EXPECT_EQ("AppleUSBEHCI", root->Children()[1]->ClassName());
-    EXPECT_EQ("", root->Children()[1]->Name());
+    auto plane = host::LoadRegistryFile(folder.Write("registry.plist", kGoodRegistry), &error);
+    ASSERT_TRUE(plane) << error;
+    const iokit::Entry root = plane->Root();
+    EXPECT_EQ("IORegistryEntry", root.ClassName());
+    EXPECT_EQ("Root", root.Name());
+    ASSERT_EQ(2u, root.Children().size());
+    EXPECT_EQ("AppleUSBEHCI", root.Children()[1].ClassName());
+    EXPECT_EQ("", root.Children()[1].Name());
 
-    const auto& pci = root->Children()[0];
-    EXPECT_EQ(root, pci->Parent());
-    EXPECT_EQ(nullptr, pci->Property(CFSTR("IORegistryEntryChildren")))
+    const iokit::Entry pci = root.Children()[0];
+    EXPECT_EQ(root, pci.Parent());
+    EXPECT_EQ(nullptr, pci.Property(CFSTR("IORegistryEntryChildren")))
         << "structure keys are not properties";
-    CFTypeRef busID = pci->Property(CFSTR("AAPL,bus-id"));
+    CFTypeRef busID = pci.Property(CFSTR("AAPL,bus-id"));
     ASSERT_TRUE(busID && CFGetTypeID(busID) == CFDataGetTypeID());
     EXPECT_EQ(4, CFDataGetLength(static_cast<CFDataRef>(busID)));
 
-    ASSERT_EQ(1u, pci->Children().size());
-    const auto& driver = pci->Children()[0];
-    EXPECT_TRUE(driver->ConformsTo("IOBlockStorageDriver"));
-    EXPECT_FALSE(driver->ConformsTo("IOPCIDevice"));
-    EXPECT_EQ(nullptr, driver->Property(CFSTR("IOObjectClass")));
-    auto unit = static_cast<CFNumberRef>(driver->Property(CFSTR("unit number")));
+    ASSERT_EQ(1u, pci.Children().size());
+    const iokit::Entry driver = pci.Children()[0];
+    EXPECT_TRUE(driver.ConformsTo("IOBlockStorageDriver"));
+    EXPECT_FALSE(driver.ConformsTo("IOPCIDevice"));
+    EXPECT_EQ(nullptr, driver.Property(CFSTR("IOObjectClass")));
+    auto unit = static_cast<CFNumberRef>(driver.Property(CFSTR("unit number")));
     ASSERT_TRUE(unit);
     EXPECT_EQ(kCFNumberSInt32Type, CFNumberGetType(unit));
-    auto size = static_cast<CFNumberRef>(driver->Property(CFSTR("Size")));
+    auto size = static_cast<CFNumberRef>(driver.Property(CFSTR("Size")));
     ASSERT_TRUE(size);
     EXPECT_EQ(kCFNumberSInt64Type, CFNumberGetType(size));
     SInt64 bytes = 0;
     CFNumberGetValue(size, kCFNumberSInt64Type, &bytes);
     EXPECT_EQ(160041885696, bytes);
-    EXPECT_EQ(kCFBooleanTrue, driver->Property(CFSTR("Whole")));
-    CFTypeRef protocol = driver->Property(CFSTR("Protocol Characteristics"));
+    EXPECT_EQ(kCFBooleanTrue, driver.Property(CFSTR("Whole")));
+    CFTypeRef protocol = driver.Property(CFSTR("Protocol Characteristics"));
     ASSERT_TRUE(protocol && CFGetTypeID(protocol) == CFDictionaryGetTypeID());
 }
 
@@ -134,6 +135,24 @@ TEST(RegistryFileTest, ABadFileGivesNoRegistryAndOneLineNamingFileAndPlace) {
          std::string(kHeader) + entry +
              "<key>IOSuperclasses</key><array><integer>3</integer></array></dict></plist>",
          "\"IOSuperclasses\" item 0 is not a class name"},
+        // The plane is read in one pass, but its first fault is still the
+        // first in the plane's order, and the file's own faults come first.
+        {"an entry whose class comes after a faulty child",
+         std::string(kHeader) + "<dict><key>IORegistryEntryChildren</key><array><dict/></array>" +
+             "<key>IOObjectClass</key><integer>1</integer></dict></plist>",
+         "entry root: \"IOObjectClass\" is not a class name"},
+        {"a child named after its children",
+         std::string(kHeader) + entry + "<key>IORegistryEntryChildren</key><array>" +
+             "<dict><key>IORegistryEntryChildren</key><array><dict/></array>" +
+             "<key>IORegistryEntryName</key><string>pci</string>" +
+             "<key>IOObjectClass</key><string>IOPCIDevice</string></dict></array></dict></plist>",
+         "entry root/pci (child 1)/(child 1): has no \"IOObjectClass\""},
+        {"malformed XML after a faulty entry",
+         std::string(kHeader) + "<dict/>\n<!-- -- -->\n</plist>\n", "line 4"},
+        {"a key twice in an entry",
+         std::string(kHeader) + entry +
+             "\n<key>IOObjectClass</key><string>B</string></dict></plist>",
+         "line 4: <key> \"IOObjectClass\" appears twice"},
         {"name is not a string",
          std::string(kHeader) + entry + "<key>IORegistryEntryName</key><true/></dict></plist>",
          "\"IORegistryEntryName\" is not a string"},
@@ -176,7 +195,7 @@ TEST(RegistryFileTest, OnlyARegularFileWithinTheRegistryBoundIsRead) {
         SCOPED_TRACE(c.what);
         c.make();
         std::string error;
-        std::shared_ptr<iokit::Entry> root;
+        std::shared_ptr<iokit::Plane> root;
         auto took = TimeOf([&] { root = host::LoadRegistryFile(path, &error); });
         EXPECT_LT(took, kPromptAnswer);
         EXPECT_EQ(root, nullptr);
@@ -191,9 +210,9 @@ TEST(RegistryFileTest, ARegistryFileMayBeFarLargerThanOtherPropertyLists) {
     text.insert(text.find("<dict>"), std::string(padding, ' '));
     TempFolder folder;
     std::string error;
-    auto root = host::LoadRegistryFile(folder.Write("registry.plist", text), &error);
-    ASSERT_TRUE(root) << error;
-    EXPECT_EQ(2u, root->Children().size());
+    auto plane = host::LoadRegistryFile(folder.Write("registry.plist", text), &error);
+    ASSERT_TRUE(plane) << error;
+    EXPECT_EQ(2u, plane->Root().Children().size());
 }
 
 TEST(RegistryFileTest, AnAbsurdlyDeepPlaneIsRefusedNotFollowedToTheEnd) {
@@ -220,12 +239,13 @@ TEST(RegistryFileTest, AnArrayOfEntriesBecomesTheChildrenOfARoot) {
                              "</plist>";
     TempFolder folder;
     std::string error;
-    auto root = host::LoadRegistryFile(folder.Write("registry.plist", text), &error);
-    ASSERT_TRUE(root) << error;
-    EXPECT_EQ(root->ClassName(), "IORegistryEntry");
-    ASSERT_EQ(root->Children().size(), 2u);
-    EXPECT_EQ(root->Children()[1]->ClassName(), "B");
-    EXPECT_EQ(root->Children()[1]->Parent(), root);
+    auto plane = host::LoadRegistryFile(folder.Write("registry.plist", text), &error);
+    ASSERT_TRUE(plane) << error;
+    const iokit::Entry root = plane->Root();
+    EXPECT_EQ(root.ClassName(), "IORegistryEntry");
+    ASSERT_EQ(root.Children().size(), 2u);
+    EXPECT_EQ(root.Children()[1].ClassName(), "B");
+    EXPECT_EQ(root.Children()[1].Parent(), root);
 
     const std::string bad = std::string(kHeader) + "<array><dict/></array></plist>";
     EXPECT_FALSE(host::LoadRegistryFile(folder.Write("bad.plist", bad), &error));
@@ -266,10 +286,16 @@ TEST(RegistryFileTest, AHundredThousandEntriesLoad) {
     text += "</array></dict></plist>\n";
     TempFolder folder;
     std::string error;
-    auto root = host::LoadRegistryFile(folder.Write("registry.plist", text), &error);
-    ASSERT_TRUE(root) << error;
-    ASSERT_EQ(root->Children().size(), size_t(kEntries));
-    EXPECT_EQ(root->Children().back()->Name(), "e99999");
+    auto plane = host::LoadRegistryFile(folder.Write("registry.plist", text), &error);
+    ASSERT_TRUE(plane) << error;
+    const auto entries = plane->Root().Children();
+    ASSERT_EQ(entries.size(), size_t(kEntries));
+    EXPECT_EQ(entries.back().Name(), "e99999");
+    // A value is read from the file when it is asked for.
+    SInt64 size = 0;
+    auto number = static_cast<CFNumberRef>(entries.back().Property(CFSTR("Size")));
+    ASSERT_TRUE(number && CFNumberGetValue(number, kCFNumberSInt64Type, &size));
+    EXPECT_EQ(size, kEntries - 1);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 namespace {
 
 using iokit::Entry;
+using iokit::EntryIndex;
 
 std::string Text(CFTypeRef value) {
     return value && CFGetTypeID(value) == CFStringGetTypeID()
@@ -19,7 +20,7 @@ std::string Text(CFTypeRef value) {
                : std::string("<none>");
 }
 
-void Set(Entry& entry, const char* key, const char* value) {
+void Set(Entry entry, const char* key, const char* value) {
     cf::Owned<CFStringRef> k(cf::CreateString(key)), v(cf::CreateString(value));
     entry.SetProperty(k.get(), v.get());
 }
@@ -34,29 +35,26 @@ void Set(Entry& entry, const char* key, const char* value) {
 class RegistryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto make = [this](const char* name, const char* cls, std::vector<std::string> supers) {
-            auto entry = std::make_shared<Entry>(cls, name, std::move(supers));
-            entries_[name] = entry;
-            return entry;
+        entries_.clear();
+        auto plane = std::make_shared<iokit::Plane>();
+        auto make = [&](const char* name, EntryIndex parent, const char* cls,
+                        std::initializer_list<std::string_view> supers) {
+            EntryIndex index = plane->AddEntry(parent, cls, name, supers);
+            entries_.emplace(name, plane->At(index));
+            return index;
         };
-        auto root = make("root", "IORegistryEntry", {});
-        auto bridge = make("bridge", "AppleMacRiscPCI", {"IOPCIBridge", "IOService"});
-        auto disk = make("disk", "com_Varnholme_ATA6BlockStorageDriver",
+        auto root = make("root", iokit::kNoEntry, "IORegistryEntry", {});
+        auto bridge = make("bridge", root, "AppleMacRiscPCI", {"IOPCIBridge", "IOService"});
+        auto disk = make("disk", bridge, "com_Varnholme_ATA6BlockStorageDriver",
                          {"IOBlockStorageDriver", "IOService"});
-        auto media = make("media", "IOMedia", {"IOStorage", "IOService"});
-        auto nub = make("nub", "IOATADevice", {"IOService"});
-        auto usb = make("usb", "AppleUSBEHCI", {"IOService"});
-        auto hub = make("hub", "IOUSBHubDevice", {"IOService"});
-        root->AddChild(bridge);
-        bridge->AddChild(disk);
-        disk->AddChild(media);
-        bridge->AddChild(nub);
-        root->AddChild(usb);
-        usb->AddChild(hub);
-        iokit::SetRegistryRoot(root);
+        make("media", disk, "IOMedia", {"IOStorage", "IOService"});
+        make("nub", bridge, "IOATADevice", {"IOService"});
+        auto usb = make("usb", root, "AppleUSBEHCI", {"IOService"});
+        make("hub", usb, "IOUSBHubDevice", {"IOService"});
+        iokit::SetRegistryPlane(plane);
     }
     void TearDown() override {
-        iokit::SetRegistryRoot(nullptr);
+        iokit::SetRegistryPlane(nullptr);
         iokit::RemoveAllPropertyHandlers();
     }
 
@@ -79,13 +77,13 @@ class RegistryTest : public ::testing::Test {
     std::string NameOf(io_object_t object) {
         for (const auto& [name, entry] : entries_) {
             io_name_t cls;
-            if (IOObjectGetClass(object, cls) == KERN_SUCCESS && entry->ClassName() == cls)
+            if (IOObjectGetClass(object, cls) == KERN_SUCCESS && entry.ClassName() == cls)
                 return name;
         }
         return "?";
     }
 
-    std::map<std::string, std::shared_ptr<Entry>> entries_;
+    std::map<std::string, Entry> entries_;
 };
 
 TEST_F(RegistryTest, RecursiveIterationHandsOutEveryEntryRootFirstDepthFirstInPlaneOrder) {
@@ -107,7 +105,7 @@ TEST_F(RegistryTest, IteratorCannotBeMadeWithoutARegistryOrForAnotherPlane) {
     io_iterator_t iterator = 0;
     EXPECT_NE(KERN_SUCCESS, IORegistryCreateIterator(kIOMasterPortDefault, "IODeviceTree",
                                                      kIORegistryIterateRecursively, &iterator));
-    iokit::SetRegistryRoot(nullptr);
+    iokit::SetRegistryPlane(nullptr);
     EXPECT_NE(KERN_SUCCESS, IORegistryCreateIterator(kIOMasterPortDefault, kIOServicePlane,
                                                      kIORegistryIterateRecursively, &iterator));
 }
@@ -153,7 +151,7 @@ TEST_F(RegistryTest, SearchLooksWhereItsOptionsSay) {
     for (const auto& c : cases) {
         SetUp(); // a fresh plane for each case
         for (const char* holder : c.holders)
-            Set(*entries_[holder], "Key", holder);
+            Set(entries_.at(holder), "Key", holder);
         io_object_t start = Handle(c.start);
         CFTypeRef found = IORegistryEntrySearchCFProperty(start, kIOServicePlane, CFSTR("Key"),
                                                           kCFAllocatorDefault, c.options);
@@ -171,12 +169,12 @@ TEST_F(RegistryTest, SearchLooksWhereItsOptionsSay) {
 TEST_F(RegistryTest, HandlesAreCountedAndKeepTheirEntryAlive) {
     io_object_t media = Handle("media");
     ASSERT_NE(0u, media);
-    Set(*entries_["media"], "BSD Name", "disk2");
+    Set(entries_.at("media"), "BSD Name", "disk2");
     EXPECT_EQ(KERN_SUCCESS, IOObjectRetain(media));
     EXPECT_EQ(KERN_SUCCESS, IOObjectRelease(media));
 
     // Replacing the plane does not invalidate a handle still held.
-    iokit::SetRegistryRoot(nullptr);
+    iokit::SetRegistryPlane(nullptr);
     entries_.clear();
     CFTypeRef name = IORegistryEntrySearchCFProperty(media, kIOServicePlane, CFSTR("BSD Name"),
                                                      kCFAllocatorDefault, 0);
@@ -193,21 +191,20 @@ TEST_F(RegistryTest, HandlesAreCountedAndKeepTheirEntryAlive) {
 
 TEST_F(RegistryTest, SetPropertyStoresUnlessADriverOfTheClassAnswers) {
     std::vector<std::string> seen;
-    iokit::SetPropertyHandler("IOBlockStorageDriver",
-                              [&](Entry& entry, CFStringRef key, CFTypeRef) {
-                                  seen.push_back(entry.Name() + ":" + cf::ToUTF8(key));
-                                  return kIOReturnNotPermitted;
-                              });
+    iokit::SetPropertyHandler("IOBlockStorageDriver", [&](Entry entry, CFStringRef key, CFTypeRef) {
+        seen.push_back(std::string(entry.Name()) + ":" + cf::ToUTF8(key));
+        return kIOReturnNotPermitted;
+    });
     io_object_t disk = Handle("disk"), nub = Handle("nub");
 
     // The driver's class is reached through the entry's superclasses.
     EXPECT_EQ(kIOReturnNotPermitted,
               IORegistryEntrySetCFProperty(disk, CFSTR("ReplacePartitionMap"), CFSTR("x")));
     EXPECT_EQ(std::vector<std::string>{"disk:ReplacePartitionMap"}, seen);
-    EXPECT_EQ(nullptr, entries_["disk"]->Property(CFSTR("ReplacePartitionMap")));
+    EXPECT_EQ(nullptr, entries_.at("disk").Property(CFSTR("ReplacePartitionMap")));
 
     EXPECT_EQ(KERN_SUCCESS, IORegistryEntrySetCFProperty(nub, CFSTR("Note"), CFSTR("kept")));
-    EXPECT_EQ("kept", Text(entries_["nub"]->Property(CFSTR("Note"))));
+    EXPECT_EQ("kept", Text(entries_.at("nub").Property(CFSTR("Note"))));
     EXPECT_EQ(1u, seen.size());
 
     EXPECT_NE(KERN_SUCCESS, IORegistryEntrySetCFProperty(0, CFSTR("Note"), CFSTR("x")));

@@ -20,11 +20,12 @@ class MapHandOff : public MapBufferTest {
   protected:
     void SetUp() override {
         MapBufferTest::SetUp();
-        auto root = std::make_shared<iokit::Entry>("IORegistryEntry", "Root");
-        root->AddChild(std::make_shared<iokit::Entry>(kDriverClass, "Driver"));
-        iokit::SetRegistryRoot(root);
+        auto plane = std::make_shared<iokit::Plane>();
+        plane->AddEntry(plane->AddEntry(iokit::kNoEntry, "IORegistryEntry", "Root"), kDriverClass,
+                        "Driver");
+        iokit::SetRegistryPlane(plane);
         iokit::SetPropertyHandler(
-            kDriverClass, [this](iokit::Entry& entry, CFStringRef key, CFTypeRef value) {
+            kDriverClass, [this](iokit::Entry entry, CFStringRef key, CFTypeRef value) {
                 Set set{cf::ToUTF8(key), {}};
                 if (CFGetTypeID(value) == CFDataGetTypeID()) {
                     auto data = static_cast<CFDataRef>(value);
@@ -56,7 +57,7 @@ class MapHandOff : public MapBufferTest {
     void TearDown() override {
         IOObjectRelease(driver);
         iokit::RemoveAllPropertyHandlers();
-        iokit::SetRegistryRoot(nullptr);
+        iokit::SetRegistryPlane(nullptr);
     }
 
     // The result dictionary the driver leaves after a refusal.

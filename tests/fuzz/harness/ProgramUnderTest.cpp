@@ -56,16 +56,16 @@ void EnterDemoHost() {
         Require(host::MakeDemoHost(folder, &error), "the demo host cannot be made", error);
         Require(::chdir(folder.c_str()) == 0, "the demo host cannot be entered", folder);
         posix::SetHostRoot(folder);
-        auto root = host::LoadRegistryFile(folder + "/registry.plist", &error);
-        Require(root != nullptr, "the demo host's registry does not load", error);
+        auto plane = host::LoadRegistryFile(folder + "/registry.plist", &error);
+        Require(plane != nullptr, "the demo host's registry does not load", error);
         SInt32 refusal = kIOReturnNotPermitted;
         cf::Owned<CFNumberRef> status(
             CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &refusal));
-        for (const auto& entry : iokit::DepthFirst(root)) {
-            if (entry->ConformsTo(host::kDriverClassName))
-                entry->SetProperty(CFSTR("ReplacePartitionMapRefusal"), status.get());
+        for (const auto& entry : iokit::DepthFirst(plane->Root())) {
+            if (entry.ConformsTo(host::kDriverClassName))
+                entry.SetProperty(CFSTR("ReplacePartitionMapRefusal"), status.get());
         }
-        iokit::SetRegistryRoot(root);
+        iokit::SetRegistryPlane(plane);
         host::InstallDriverStandIn(host::BackupFolderFor(folder + "/dev/disk"));
         Require(SetUpIOBuffer() == IOBufferSetUp::ready, "the I/O buffer cannot be set up");
         MakeBundleIcons();
