@@ -32,7 +32,8 @@ bool IsClassName(std::string_view text) {
 // plane, naming the first wrong entry in the plane's order.
 class Loader {
   public:
-    Loader(std::string_view text, iokit::Plane& plane) : reader_(text), plane_(plane) {}
+    Loader(posix::MappedFile& file, iokit::Plane& plane)
+        : file_(file), reader_(file.Text()), plane_(plane) {}
 
     // False with *problem set to one line: the line and what is wrong, or
     // the entry and what is wrong with it.
@@ -95,6 +96,8 @@ class Loader {
     void ReadEntry(const Tag& tag, EntryIndex parent, int depth) {
         if (!reader_.CheckDepth(tag, depth))
             return;
+        // What is read is not looked at again: memory holds little of the file.
+        file_.ReleaseBefore(tag.offset);
         if (tag.name != "dict") {
             Record(Fault{kNoEntry, parent, tag.offset, "is not a dictionary",
                          parent == kNoEntry ? 0 : plane_.At(parent).Children().size() + 1});
@@ -131,8 +134,9 @@ class Loader {
                 else
                     reader_.Skip(value, depth + 1);
             } else {
-                pending_.push_back({id, static_cast<UInt32>(value.offset)});
                 reader_.Skip(value, depth + 1);
+                pending_.push_back({id, static_cast<UInt32>(value.offset),
+                                    static_cast<UInt32>(reader_.position() - value.offset)});
             }
         }
         if (reader_.failed())
@@ -224,6 +228,7 @@ class Loader {
                std::to_string(number) + ")";
     }
 
+    posix::MappedFile& file_;
     plist::Reader reader_;
     iokit::Plane& plane_;
     std::optional<Fault> fault_;
@@ -233,18 +238,24 @@ class Loader {
 } // namespace
 
 std::shared_ptr<iokit::Plane> LoadRegistryFile(const std::string& path, std::string* error) {
-    std::vector<UInt8> bytes;
+    auto file = std::make_shared<posix::MappedFile>();
     posix::ReadFailure failure;
     // A FIFO, a device or a file beyond the bound is refused unread.
-    if (!posix::ReadRegularFile(path, kRegistryFileMaxBytes, &bytes, &failure)) {
+    if (!file->Open(path, kRegistryFileMaxBytes, &failure)) {
         if (error)
             *error = path + ": cannot be read: " + failure.reason;
         return nullptr;
     }
-    auto plane = std::make_shared<iokit::Plane>(std::move(bytes));
-    Loader loader(plane->Text(), *plane);
+    auto plane = std::make_shared<iokit::Plane>(
+        [file](size_t offset, size_t length, std::string* text) {
+            return file->ReadAt(offset, length, text);
+        },
+        file->Text().size());
+    Loader loader(*file, *plane);
     std::string problem;
-    if (!loader.Load(&problem)) {
+    const bool loaded = loader.Load(&problem);
+    file->Unmap();
+    if (!loaded) {
         if (error)
             *error = path + ": " + problem;
         return nullptr;

@@ -54,6 +54,15 @@ std::vector<Entry> Entry::Children() const {
 
 // --- Plane ---
 
+Plane::Plane(TextReader readText, size_t fileSize) : readText_(std::move(readText)) {
+    // Room for as many entries and properties as a file of this size can
+    // plausibly hold, so that the arrays are not copied as they grow: what is
+    // not used is address space, not memory.
+    nodes_.reserve(fileSize / 64);
+    properties_.reserve(fileSize / 32);
+    names_.reserve(fileSize / 16);
+}
+
 EntryIndex Plane::AddEntry(EntryIndex parent, std::string_view className, std::string_view name,
                            std::initializer_list<std::string_view> superclasses) {
     const auto index = static_cast<EntryIndex>(nodes_.size());
@@ -100,9 +109,17 @@ UInt32 Plane::Intern(std::string_view text) {
 }
 
 std::optional<UInt32> Plane::FindInterned(std::string_view text) const {
+    const size_t slot = text.empty() ? 0
+                                     : (text.size() * 31 + static_cast<UInt8>(text.front()) * 7 +
+                                        static_cast<UInt8>(text.back())) %
+                                           recent_.size();
+    Recent& recent = recent_[slot];
+    if (!recent.text.empty() && recent.text == text)
+        return recent.id;
     auto it = internedIds_.find(text);
     if (it == internedIds_.end())
         return std::nullopt;
+    recent = {it->first, it->second};
     return it->second;
 }
 
@@ -134,7 +151,10 @@ CFTypeRef Plane::Value(EntryIndex entry, UInt32 key) {
                               [key](const TextProperty& property) { return property.key == key; });
     if (found == first + node.propertyCount)
         return nullptr;
-    cf::Owned<CFTypeRef> value(plist::Reader::ReadValueAt(Text(), found->offset));
+    std::string text;
+    if (!readText_ || !readText_(found->offset, found->length, &text))
+        return nullptr;
+    cf::Owned<CFTypeRef> value(plist::Reader::ReadValueAt(text, 0));
     CFTypeRef made = value.get();
     if (made) {
         values_.emplace(ValueKey(entry, key), std::move(value));

@@ -12,6 +12,7 @@
 #include "platform/corefoundation/CFHelpers.h"
 #include "platform/iokit/IOKitLib.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -67,22 +68,27 @@ class Entry {
     EntryIndex index_;
 };
 
-// A property read from a file: its interned key and the offset in the
-// plane's text of its value's start tag.
+// A property read from a file: its interned key and where its value's
+// element lies in the file.
 struct TextProperty {
     UInt32 key;
     UInt32 offset;
+    UInt32 length;
 };
+
+// Reads length bytes at offset of the file a plane was read from; false when
+// they cannot be had (the file has changed since).
+using TextReader = std::function<bool(size_t offset, size_t length, std::string* text)>;
 
 class Plane {
   public:
     // A plane built in code: every value is a CF object given to
     // SetProperty.
     Plane() = default;
-    // A plane read from text, an XML property list already read whole
-    // without error, whose text properties (AddTextProperties) are the
-    // elements at their offsets.
-    explicit Plane(std::vector<UInt8> text) : text_(std::move(text)) {}
+    // A plane read from a file of fileSize bytes, an XML property list read
+    // whole without error, whose text properties (AddTextProperties) are the
+    // elements that readText gives.
+    Plane(TextReader readText, size_t fileSize);
     Plane(const Plane&) = delete;
     Plane& operator=(const Plane&) = delete;
 
@@ -102,9 +108,6 @@ class Plane {
     // The number that stands for text as a key or class name.
     UInt32 Intern(std::string_view text);
 
-    std::string_view Text() const {
-        return std::string_view(reinterpret_cast<const char*>(text_.data()), text_.size());
-    }
     size_t size() const { return nodes_.size(); }
     Entry Root() { return Entry(*this, 0); }
     Entry At(EntryIndex index) { return Entry(*this, index); }
@@ -137,13 +140,20 @@ class Plane {
     bool Has(const Node& node, EntryIndex entry, UInt32 key) const;
     static UInt64 ValueKey(EntryIndex entry, UInt32 key) { return UInt64(entry) << 32 | key; }
 
-    std::vector<UInt8> text_;
+    TextReader readText_;
     std::vector<Node> nodes_;
     std::string names_;                    // the entries' names, end to end
     std::vector<UInt32> superclasses_;     // interned, each entry's run nearest first
     std::vector<TextProperty> properties_; // each entry's run
     std::deque<std::string> interned_;     // stable: internedIds_ views them
     std::unordered_map<std::string_view, UInt32> internedIds_;
+    // A plane's lookups are mostly of the same few keys and classes: the
+    // last ones found, by a cheap hash, in front of internedIds_.
+    struct Recent {
+        std::string_view text;
+        UInt32 id = 0;
+    };
+    mutable std::array<Recent, 64> recent_{};
     // Values set, and values read from the text once asked for.
     std::unordered_map<UInt64, cf::Owned<CFTypeRef>> values_;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,6 +145,83 @@ bool ReadRegularFile(const std::string& path, size_t maxBytes, std::vector<UInt8
     }
     *problem = "cannot read " + path + ": " + failure.reason;
     return false;
+}
+
+MappedFile::~MappedFile() {
+    Unmap();
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool MappedFile::Open(const std::string& path, size_t maxBytes, ReadFailure* failure) {
+    auto fail = [&](int error, std::string reason) {
+        failure->error = error;
+        failure->reason = std::move(reason);
+        return false;
+    };
+    bool wrongKind = false;
+    fd_ = OpenOfKind(path.c_str(), O_RDONLY, FileKind::regularFile, &wrongKind);
+    if (fd_ < 0) {
+        const int error = errno;
+        return fail(error,
+                    wrongKind && error == ENODEV ? "not a regular file" : std::strerror(error));
+    }
+    struct stat info;
+    if (::fstat(fd_, &info) != 0)
+        return fail(errno, std::strerror(errno));
+    if (info.st_size < 0 || uintmax_t(info.st_size) > maxBytes)
+        return fail(EFBIG, TooLarge(maxBytes));
+    size_ = size_t(info.st_size);
+    modified_ = info.st_mtim;
+    if (size_ > 0) {
+        void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+        if (mapped == MAP_FAILED)
+            return fail(errno, std::strerror(errno));
+        text_ = static_cast<const char*>(mapped);
+        ::madvise(mapped, size_, MADV_SEQUENTIAL);
+    }
+    failure->error = 0;
+    failure->reason.clear();
+    return true;
+}
+
+std::string_view MappedFile::Text() const {
+    return text_ ? std::string_view(text_, size_) : std::string_view();
+}
+
+void MappedFile::ReleaseBefore(size_t offset) {
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t end = std::min(offset, size_) / page * page;
+    if (text_ && end > released_) {
+        ::madvise(const_cast<char*>(text_) + released_, end - released_, MADV_DONTNEED);
+        released_ = end;
+    }
+}
+
+void MappedFile::Unmap() {
+    if (text_)
+        ::munmap(const_cast<char*>(text_), size_);
+    text_ = nullptr;
+}
+
+bool MappedFile::ReadAt(size_t offset, size_t length, std::string* bytes) const {
+    struct stat info;
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || size_t(info.st_size) != size_ ||
+        info.st_mtim.tv_sec != modified_.tv_sec || info.st_mtim.tv_nsec != modified_.tv_nsec ||
+        offset > size_ || length > size_ - offset)
+        return false;
+    bytes->resize(length);
+    size_t filled = 0;
+    while (filled < length) {
+        const ssize_t done =
+            ::pread(fd_, bytes->data() + filled, length - filled, off_t(offset + filled));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        filled += size_t(done);
+    }
+    return true;
 }
 
 } // namespace posix

@@ -9,7 +9,9 @@
 #include "platform/MacTypes.h"
 
 #include <cstddef>
+#include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace posix {
@@ -48,5 +50,38 @@ struct ReadFailure {
 // As above, with the failure given apart from the path.
 bool ReadRegularFile(const std::string& path, size_t maxBytes, std::vector<UInt8>* bytes,
                      ReadFailure* failure);
+
+// A regular file mapped to be scanned once from start to end, then read again
+// in small pieces: the registry file, which is read whole at start-up and
+// whose values are read when they are asked for. Memory holds only the part
+// being scanned, never the whole file.
+class MappedFile {
+  public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // Maps the regular file at path when it holds at most maxBytes bytes;
+    // false with *failure set as ReadRegularFile sets it.
+    bool Open(const std::string& path, size_t maxBytes, ReadFailure* failure);
+    // The whole file while it is mapped; empty after Unmap.
+    std::string_view Text() const;
+    // Gives back the memory of the pages wholly before offset: a later look
+    // at them reads them from the file again.
+    void ReleaseBefore(size_t offset);
+    // Ends the mapping; the file stays open for ReadAt.
+    void Unmap();
+    // length bytes at offset, read from the file again; false when the file
+    // has changed since it was opened, or cannot be read.
+    bool ReadAt(size_t offset, size_t length, std::string* bytes) const;
+
+  private:
+    int fd_ = -1;
+    const char* text_ = nullptr;
+    size_t size_ = 0;
+    size_t released_ = 0;
+    struct timespec modified_ = {};
+};
 
 } // namespace posix
