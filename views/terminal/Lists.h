@@ -38,7 +38,7 @@ size_t FirstEnabled(const std::vector<ListEntry>& entries);
 
 // Up and Down move over the entries that can be chosen, Enter chooses, Esc
 // cancels; Left and Right go to the neighbouring menu when `sideways`.
-ListOutcome RunList(const std::vector<ListEntry>& entries, size_t highlight,
-                    const DrawBehind& drawBehind, bool sideways);
+[[nodiscard]] ListOutcome RunList(const std::vector<ListEntry>& entries, size_t highlight,
+                                  const DrawBehind& drawBehind, bool sideways);
 
 } // namespace terminal
