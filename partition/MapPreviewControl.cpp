@@ -22,8 +22,8 @@ constexpr SInt32 kDriveMapNumber = 1;
 // last block, ^3 its size, ^4 the blocks of the free entry behind it, ^5 and
 // ^6 that entry's first and last block. Then the captions, in their order.
 constexpr const char* kTexts[1 + kDriveMapCaptionCount] = {
-    "Extend will turn the free space at the end of the map into the new volume ^0, blocks ^1 "
-    "to ^2 (^3), followed by a free entry of ^4 blocks, ^5 to ^6.",
+    ("Extend will turn the free space at the end of the map into the new volume ^0, blocks ^1 "
+     "to ^2 (^3), followed by a free entry of ^4 blocks, ^5 to ^6."),
     "Partition map",
     "Volume",
     "Other partition",
