@@ -20,8 +20,8 @@ CFStringRef AlertTitle(SInt16 kind) {
     }
 }
 
-// The text for key in the bundle's default strings table, or the key itself,
-// with the parameters in place.
+} // namespace
+
 CFStringRef CopyLocalizedText(CFStringRef key, std::span<const std::string> params) {
     CFStringRef text = CFBundleCopyLocalizedString(CFBundleGetMainBundle(), key, key, nullptr);
     if (params.empty() || text == nullptr) {
@@ -41,7 +41,13 @@ CFStringRef CopyLocalizedText(CFStringRef key, std::span<const std::string> para
     return result;
 }
 
-} // namespace
+CFStringRef CopyLocalizedText(const char* key, std::span<const std::string> params) {
+    CFStringRef keyString =
+        CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingUTF8);
+    CFStringRef text = CopyLocalizedText(keyString, params);
+    CFRelease(keyString);
+    return text;
+}
 
 void DoStandardLocalizedAlert(CFStringRef message, CFStringRef secondary, SInt16 kind) {
     DoStandardLocalizedAlertWithParams(message, secondary, kind, {});

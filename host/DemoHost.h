@@ -13,6 +13,6 @@ namespace host {
 
 // Makes the demo host in dir, which must not exist yet or be empty; false
 // with *error set (one line) on failure.
-bool MakeDemoHost(const std::string& dir, std::string* error);
+[[nodiscard]] bool MakeDemoHost(const std::string& dir, std::string* error);
 
 } // namespace host

@@ -16,7 +16,7 @@ namespace host {
 
 // Writes registry.plist, SystemVersion.plist, the media icons and the dev/
 // nodes of disks into the empty folder dir. False with *error set on failure.
-bool PopulateDiskHost(const std::filesystem::path& dir, const std::vector<Disk>& disks,
-                      std::string* error);
+[[nodiscard]] bool PopulateDiskHost(const std::filesystem::path& dir,
+                                    const std::vector<Disk>& disks, std::string* error);
 
 } // namespace host

@@ -16,6 +16,7 @@ enum class DriveIconKind { Internal, External, FireWire, USB, SCSI };
 std::vector<UInt8> DrawDriveIcon(DriveIconKind kind, int size);
 
 // Writes the icon file; false with *error set on failure.
-bool WriteDriveIconFile(DriveIconKind kind, const std::string& path, std::string* error);
+[[nodiscard]] bool WriteDriveIconFile(DriveIconKind kind, const std::string& path,
+                                      std::string* error);
 
 } // namespace host

@@ -23,7 +23,7 @@ std::string HostFolderPath();
 // cannot be loaded leaves the registry empty, after one line on standard
 // error, and RegistryProblem() says why. False, after one line on standard
 // error, when there is no usable host folder at all.
-bool EnterSimulatedHost();
+[[nodiscard]] bool EnterSimulatedHost();
 
 // Why the host's registry file could not be loaded, in one line naming the
 // file and its line; empty when it was.

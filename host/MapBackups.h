@@ -33,11 +33,12 @@ std::string BackupFolderFor(const std::string& devicePath);
 // flushed and renamed into place, the copy last, and the folder is flushed:
 // a copy under its own name is whole and has its drive beside it. Readable by
 // their owner only. The copy's path, or empty with *problem set.
-std::string WriteMapBackup(const std::string& folder, const DriveIdentity& drive,
-                           std::span<const UInt8> mapArea, std::string* problem);
+[[nodiscard]] std::string WriteMapBackup(const std::string& folder, const DriveIdentity& drive,
+                                         std::span<const UInt8> mapArea, std::string* problem);
 
 // The drive the copy at backupPath belongs to, from the property list beside
 // it. False with *problem set when there is none or it cannot be read.
-bool ReadBackupIdentity(const std::string& backupPath, DriveIdentity* drive, std::string* problem);
+[[nodiscard]] bool ReadBackupIdentity(const std::string& backupPath, DriveIdentity* drive,
+                                      std::string* problem);
 
 } // namespace host

@@ -56,9 +56,10 @@ struct MapReplacement {
 // read-only, has logical blocks of another size than 512 bytes, is mounted
 // (or a partition of it is), used as swap, or opened exclusively by another
 // program; after the write the kernel is asked to read the new map.
-MapReplacement ReplaceMapArea(const std::string& devicePath, const std::string& driveName,
-                              std::span<const UInt8> image,
-                              std::optional<std::span<const UInt8>> expected,
-                              const std::string& backupFolder);
+[[nodiscard]] MapReplacement ReplaceMapArea(const std::string& devicePath,
+                                            const std::string& driveName,
+                                            std::span<const UInt8> image,
+                                            std::optional<std::span<const UInt8>> expected,
+                                            const std::string& backupFolder);
 
 } // namespace host

@@ -35,8 +35,8 @@ extern const IconFile kSCSIIcon; // the maker ships its own, in its own kext
 tree::Value MediaIcon(const IconFile& icon);
 // Writes each icon where the program looks for it in the host folder dir;
 // false with *error set on failure.
-bool WriteIconFiles(const std::filesystem::path& dir, std::initializer_list<const IconFile*> icons,
-                    std::string* error);
+[[nodiscard]] bool WriteIconFiles(const std::filesystem::path& dir,
+                                  std::initializer_list<const IconFile*> icons, std::string* error);
 
 tree::Value DeviceCharacteristics(const std::string& vendor, const std::string& product,
                                   const std::string& revision);

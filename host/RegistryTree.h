@@ -40,6 +40,6 @@ Value Entry(const std::string& className, const std::string& name,
 
 // Writes the tree as an XML property list to path and releases it; false
 // with *error set on failure.
-bool WriteTree(Value tree, const std::string& path, std::string* error);
+[[nodiscard]] bool WriteTree(Value tree, const std::string& path, std::string* error);
 
 } // namespace host::tree

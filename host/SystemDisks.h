@@ -48,8 +48,8 @@ std::vector<Disk> FindMappedDisks();
 // Each named path, an image file or a block device, in the given order.
 // False with *problem set (one line naming the path) when one is neither or
 // cannot be looked at.
-bool DescribeDisks(const std::vector<std::string>& paths, std::vector<Disk>* disks,
-                   std::string* problem);
+[[nodiscard]] bool DescribeDisks(const std::vector<std::string>& paths, std::vector<Disk>* disks,
+                                 std::string* problem);
 
 // The USB location ID of a device on bus at ports (from the root hub down):
 // the bus in the top byte and one nibble a port after it, as the Mac numbers

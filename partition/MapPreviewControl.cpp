@@ -1,9 +1,9 @@
 #include "partition/MapPreviewControl.h"
 
 #include "app/ControlHelpers.h"
+#include "app/LocalizedAlert.h"
 #include "drives/DriveTable.h"
 #include "format/ByteSizeText.h"
-#include "format/ParamText.h"
 #include "partition/MapPreview.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/DriveMapControl.h"
@@ -22,8 +22,8 @@ constexpr SInt32 kDriveMapNumber = 1;
 // last block, ^3 its size, ^4 the blocks of the free entry behind it, ^5 and
 // ^6 that entry's first and last block. Then the captions, in their order.
 constexpr const char* kTexts[1 + kDriveMapCaptionCount] = {
-    "Extend will turn the free space at the end of the map into the new volume ^0, blocks ^1 "
-    "to ^2 (^3), followed by a free entry of ^4 blocks, ^5 to ^6.",
+    ("Extend will turn the free space at the end of the map into the new volume ^0, blocks ^1 "
+     "to ^2 (^3), followed by a free entry of ^4 blocks, ^5 to ^6."),
     "Partition map",
     "Volume",
     "Other partition",
@@ -43,24 +43,6 @@ constexpr const char* const* kCaptionKeys = kTexts + 1;
 
 MapPreview gPreview;
 DriveMapContent gContent;
-
-// The text for key in the strings table, with "^0" to "^9" replaced by params.
-CFStringRef CopyLocalizedText(const char* key, std::span<const std::string> params = {}) {
-    CFStringRef keyString =
-        CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingUTF8);
-    CFStringRef text =
-        CFBundleCopyLocalizedString(CFBundleGetMainBundle(), keyString, keyString, nullptr);
-    CFRelease(keyString);
-    char buffer[4096];
-    if (params.empty() || text == nullptr ||
-        !CFStringGetCString(text, buffer, sizeof buffer, kCFStringEncodingUTF8)) {
-        return text;
-    }
-    CFRelease(text);
-    const std::string substituted = SubstituteParamText(buffer, params);
-    return CFStringCreateWithCString(kCFAllocatorDefault, substituted.c_str(),
-                                     kCFStringEncodingUTF8);
-}
 
 template <size_t room> void CopyText(char (&field)[room], std::string_view text) {
     const size_t length = text.copy(field, room - 1);

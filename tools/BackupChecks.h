@@ -11,11 +11,11 @@
 // Reads the backup into *image: exactly one map area of 32 KB (a longer file
 // is refused without reading all of it). False with *problem set to one line
 // otherwise.
-bool ReadBackupMapArea(const std::filesystem::path& backup, std::vector<UInt8>* image,
-                       std::string* problem);
+[[nodiscard]] bool ReadBackupMapArea(const std::filesystem::path& backup, std::vector<UInt8>* image,
+                                     std::string* problem);
 
 // Empty when backup belongs to the drive at device: the description beside
 // it names the device's file (without the "r" of a raw device node) and its
 // block count. Why not otherwise.
-std::string ForeignBackupProblem(const std::filesystem::path& backup,
-                                 const std::filesystem::path& device);
+[[nodiscard]] std::string ForeignBackupProblem(const std::filesystem::path& backup,
+                                               const std::filesystem::path& device);

@@ -25,5 +25,5 @@ struct ToolArguments {
 // standard output; 2 after an unknown option or a wrong number of operands,
 // with the usage on standard error. The first option decides. The usage
 // names the tool as it was called (an installed copy may bear a longer name).
-std::optional<int> CheckCommandLine(const ToolUsage& usage, int argc, char** argv,
-                                    ToolArguments* arguments);
+[[nodiscard]] std::optional<int> CheckCommandLine(const ToolUsage& usage, int argc, char** argv,
+                                                  ToolArguments* arguments);

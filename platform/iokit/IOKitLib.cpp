@@ -120,7 +120,9 @@ kern_return_t IORegistryCreateIterator(mach_port_t, const io_name_t plane, IOOpt
         walk->next = children.empty() ? kNoEntry : children.front().index();
     }
     walk->plane = std::move(loaded);
-    *iterator = Issue(Handle{.iterator = std::move(walk)});
+    Handle handle;
+    handle.iterator = std::move(walk);
+    *iterator = Issue(std::move(handle));
     return KERN_SUCCESS;
 }
 
@@ -132,7 +134,10 @@ io_object_t IOIteratorNext(io_iterator_t iterator) {
     const EntryIndex entry = walk.next;
     walk.next = walk.recursive ? walk.plane->NextInDepthFirst(entry, walk.top)
                                : walk.plane->NextSibling(entry);
-    return Issue(Handle{.plane = walk.plane, .entry = entry});
+    Handle issued;
+    issued.plane = walk.plane;
+    issued.entry = entry;
+    return Issue(std::move(issued));
 }
 
 boolean_t IOObjectConformsTo(io_object_t object, const io_name_t className) {

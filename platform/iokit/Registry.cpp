@@ -66,7 +66,9 @@ Plane::Plane(TextReader readText, size_t fileSize) : readText_(std::move(readTex
 EntryIndex Plane::AddEntry(EntryIndex parent, std::string_view className, std::string_view name,
                            std::initializer_list<std::string_view> superclasses) {
     const auto index = static_cast<EntryIndex>(nodes_.size());
-    nodes_.push_back(Node{.parent = parent});
+    Node node;
+    node.parent = parent;
+    nodes_.push_back(node);
     if (parent != kNoEntry) {
         Node& above = nodes_[parent];
         if (above.lastChild == kNoEntry)

@@ -22,21 +22,21 @@ enum class BlockDeviceObstacle {
 // The obstacle of the block device open at fd, with *why set to one line
 // that names devicePath (and the mount point of a mounted one) unless there
 // is none.
-BlockDeviceObstacle FindBlockDeviceObstacle(int fd, const std::string& devicePath,
-                                            std::string* why);
+[[nodiscard]] BlockDeviceObstacle FindBlockDeviceObstacle(int fd, const std::string& devicePath,
+                                                          std::string* why);
 
 // Flushes the disk's own cache and drops the kernel's cached blocks of the
 // device, so that the next read comes from the disk. False with errno set.
-bool FlushBlockDevice(int fd);
+[[nodiscard]] bool FlushBlockDevice(int fd);
 
 // Reads bytes.size() bytes (a multiple of 4096) from offset 0 of the block
 // device open at fd, past the kernel's cache. False with errno set.
-bool ReadFromDisk(int fd, std::span<UInt8> bytes);
+[[nodiscard]] bool ReadFromDisk(int fd, std::span<UInt8> bytes);
 
 // Asks the kernel to read the partition table of the block device at
 // devicePath again, so that a new volume appears. Empty when it did; why
 // not otherwise (the disk is in use, or the kernel reads no map of this kind
 // or no partitions on this device).
-std::string RereadPartitionTable(const std::string& devicePath);
+[[nodiscard]] std::string RereadPartitionTable(const std::string& devicePath);
 
 } // namespace posix

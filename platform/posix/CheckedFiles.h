@@ -27,14 +27,14 @@ enum class FileKind {
 // already of that kind before the open. With O_CREAT a missing file is made
 // with mode 0666 less the umask, as fopen(3) does. -1 with errno set
 // otherwise: EISDIR for a folder, ENODEV for any other kind of file.
-int OpenChecked(const char* path, int oflag, FileKind kind);
+[[nodiscard]] int OpenChecked(const char* path, int oflag, FileKind kind);
 
 // The whole content of a regular file of at most maxBytes bytes. False with
 // *problem set to one line ("cannot read PATH: why") when the file cannot be
 // opened, is not a regular file, holds more than maxBytes bytes, or fails
 // while being read.
-bool ReadRegularFile(const std::string& path, size_t maxBytes, std::vector<UInt8>* bytes,
-                     std::string* problem);
+[[nodiscard]] bool ReadRegularFile(const std::string& path, size_t maxBytes,
+                                   std::vector<UInt8>* bytes, std::string* problem);
 
 // What kept ReadRegularFile from reading a file, for callers that word their
 // own messages ("PATH: cannot be read: REASON") or answer by the error.
@@ -48,8 +48,8 @@ struct ReadFailure {
 };
 
 // As above, with the failure given apart from the path.
-bool ReadRegularFile(const std::string& path, size_t maxBytes, std::vector<UInt8>* bytes,
-                     ReadFailure* failure);
+[[nodiscard]] bool ReadRegularFile(const std::string& path, size_t maxBytes,
+                                   std::vector<UInt8>* bytes, ReadFailure* failure);
 
 // A regular file mapped to be scanned once from start to end, then read again
 // in small pieces: the registry file, which is read whole at start-up and

@@ -9,7 +9,7 @@ namespace posix {
 // Takes the lock on the file open in fd, waiting a few seconds at most for
 // another holder (udev's probe of the disk, another partitioning tool) to let
 // go. Answers 0, or errno: EWOULDBLOCK when another process keeps the lock.
-int LockDevice(int fd);
+[[nodiscard]] int LockDevice(int fd);
 
 // Lets go of a lock taken with LockDevice on the same descriptor.
 void UnlockDevice(int fd);

@@ -27,8 +27,8 @@ class FileDescriptor {
 };
 
 // All of bytes at offset; false with errno set (EIO when the file ends).
-bool WriteAll(int fd, std::span<const UInt8> bytes, off_t offset);
-bool ReadAll(int fd, std::span<UInt8> bytes, off_t offset);
+[[nodiscard]] bool WriteAll(int fd, std::span<const UInt8> bytes, off_t offset);
+[[nodiscard]] bool ReadAll(int fd, std::span<UInt8> bytes, off_t offset);
 
 // Size in bytes of the regular file or block device open in fd; -1 with
 // errno set on failure.
@@ -39,7 +39,7 @@ off_t FileSize(int fd);
 std::string NearestExistingPath(const std::string& path);
 
 // Flushes the folder's entries (new names, renames) to stable storage.
-bool FlushFolder(const std::string& folder);
+[[nodiscard]] bool FlushFolder(const std::string& folder);
 
 // "what: <errno text>".
 std::string SystemError(const std::string& what);

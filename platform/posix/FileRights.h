@@ -21,7 +21,7 @@ namespace posix {
 // sudo), takes that user's groups and file-system identity. True when the
 // process acts for nobody else or has taken the identity; false when it
 // could not (then it must not go on).
-bool ActForStartingUser();
+[[nodiscard]] bool ActForStartingUser();
 
 // The ordinary user the process acts for as root; -1 when it acts for
 // nobody else.

@@ -3,7 +3,7 @@
 // not know is shown as it is.
 #include "app/LocalizedAlert.h"
 #include "platform/toolbox/View.h"
-#include "tests/support/AlertRecorder.h"
+#include "tests/support/RecordingView.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,7 @@
 namespace {
 
 TEST(LocalizedAlert, EachKindHasItsTypeAndTitleAndOneOKButton) {
-    std::vector<toolbox::AlertInfo> alerts;
-    toolbox::SetToolboxView(std::make_unique<AlertRecorder>(&alerts));
+    RecordingView& view = InstallRecordingView();
     struct Case {
         SInt16 kind;
         const char* title;
@@ -23,6 +22,7 @@ TEST(LocalizedAlert, EachKindHasItsTypeAndTitleAndOneOKButton) {
     for (const Case& c : cases)
         DoStandardLocalizedAlert(CFSTR("Not in any table."), c.kind == 1 ? CFSTR("More.") : nullptr,
                                  c.kind);
+    const std::vector<toolbox::AlertInfo> alerts = view.alerts;
     toolbox::SetToolboxView(nullptr);
 
     ASSERT_EQ(alerts.size(), std::size(cases));

@@ -1,4 +1,5 @@
 #include "platform/corefoundation/CFHelpers.h"
+#include "tests/support/WorkedExample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +91,7 @@ TEST(Number, ReadingAsAnotherTypeConvertsAndTellsWhetherItWasExact) {
     EXPECT_TRUE(CFNumberGetValue(big.get(), kCFNumberSInt16Type, &s16));
     EXPECT_EQ(s16, 300);
 
-    auto size = Make<SInt64>(kCFNumberSInt64Type, 160041885696);
+    auto size = Make<SInt64>(kCFNumberSInt64Type, kWorkedDriveBytes);
     EXPECT_FALSE(CFNumberGetValue(size.get(), kCFNumberSInt32Type, &s32));
     EXPECT_TRUE(CFNumberGetValue(size.get(), kCFNumberFloat64Type, &f64));
     auto beyondDouble = Make<SInt64>(kCFNumberSInt64Type, (SInt64{1} << 53) + 1);

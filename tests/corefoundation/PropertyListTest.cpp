@@ -2,6 +2,7 @@
 #include "platform/corefoundation/CFHelpers.h"
 #include "tests/support/SpecialFiles.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkedExample.h"
 
 #include <cmath>
 #include <cstdint>
@@ -89,7 +90,7 @@ TEST(PropertyListReader, IntegersTakeTheirSizeAndTwosComplement) {
         SInt64 value;
     };
     const std::vector<Case> cases = {
-        {"<integer>160041885696</integer>", kCFNumberSInt64Type, 160041885696},
+        {"<integer>160041885696</integer>", kCFNumberSInt64Type, kWorkedDriveBytes},
         {"<integer>-42</integer>", kCFNumberSInt64Type, -42},
         {"<integer> 7 </integer>", kCFNumberSInt64Type, 7},
         {"<integer>0x1A100000</integer>", kCFNumberSInt64Type, 0x1A100000},

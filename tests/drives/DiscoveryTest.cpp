@@ -1,6 +1,7 @@
 #include "drives/Discovery.h"
 
 #include "MainWindowFixture.h"
+#include "tests/support/WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,8 @@ constexpr const char* kIconPath =
 TEST_F(DiscoveryTest, DriversAreListedInPlaneOrderAndHeldForTheRun) {
     const std::string alpha = Characteristics("Alpha Drive   ") + Protocol("ATA") +
                               MediaIcon("com.apple.iokit.IOStorageFamily", "Internal.icns");
-    const std::string alphaMedia = String("BSD Name", "disk1") + Integer("Size", "160041885696");
+    const std::string alphaMedia =
+        String("BSD Name", "disk1") + Integer("Size", std::to_string(kWorkedDriveBytes));
     const std::string beta = Characteristics("Beta");
     LoadRegistry(
         Entry("AppleKeyLargo") +
@@ -67,7 +69,7 @@ TEST_F(DiscoveryTest, DriversAreListedInPlaneOrderAndHeldForTheRun) {
     EXPECT_EQ("Alpha Drive", PascalText(a.productName));
     EXPECT_EQ("ATA Bus 1: Master", PascalText(a.interfaceInfo));
     EXPECT_STREQ("/dev/rdisk1", a.rawDevicePath);
-    EXPECT_EQ(160041885696, a.sizeInBytes);
+    EXPECT_EQ(kWorkedDriveBytes, a.sizeInBytes);
     EXPECT_STREQ("149.0 GB", a.sizeText);
     EXPECT_STREQ(kIconPath, a.mediaIconPath);
     EXPECT_EQ("Beta", PascalText(gSavedDriveInfoArray[1].productName));

@@ -8,6 +8,7 @@
 #include "partition/MapBuffer.h"
 #include "partition/MapImageBuilder.h"
 #include "platform/toolbox/IconServices.h"
+#include "tests/support/WorkedExample.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -133,20 +134,20 @@ TEST_F(DriveSelectionTest, SizeGateComparesTheWholeBlockCount) {
             close(gUnixReadFileRef);
         gUnixReadFileRef = 0;
         gActiveDrive = nullptr;
-        alerts_.clear();
+        view_->alerts.clear();
 
         const SInt16 item = static_cast<SInt16>(i + 3);
         Choose(item);
         if (cases[i].accepted) {
             EXPECT_EQ(&gSavedDriveInfoArray[i], gActiveDrive);
             EXPECT_GT(gUnixReadFileRef, 0);
-            EXPECT_TRUE(alerts_.empty());
+            EXPECT_TRUE(view_->alerts.empty());
             EXPECT_EQ(item, GetControlValue(Popup()));
         } else {
             ExpectNoDrive();
-            ASSERT_EQ(1u, alerts_.size());
-            EXPECT_EQ(kTooSmall, alerts_[0].message);
-            EXPECT_EQ(0, alerts_[0].type);
+            ASSERT_EQ(1u, view_->alerts.size());
+            EXPECT_EQ(kTooSmall, view_->alerts[0].message);
+            EXPECT_EQ(0, view_->alerts[0].type);
             EXPECT_EQ(1, GetControlValue(Popup()));
         }
     }
@@ -175,7 +176,7 @@ TEST_F(DriveSelectionTest, APickRefusedAfterAnAcceptedOneLeavesNoDriveAndIsTold)
     AddIcon(kIconPath);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        alerts_.clear();
+        view_->alerts.clear();
         if (c.secondHasDevice)
             AddDevice("rdisk2");
         else
@@ -188,23 +189,23 @@ TEST_F(DriveSelectionTest, APickRefusedAfterAnAcceptedOneLeavesNoDriveAndIsTold)
         ASSERT_TRUE(IsOpen(descriptor));
 
         Choose(4);
-        ASSERT_EQ(1u, alerts_.size());
-        EXPECT_EQ(c.message, alerts_[0].message);
-        EXPECT_EQ(std::nullopt, alerts_[0].secondary);
-        EXPECT_EQ(0, alerts_[0].type);
-        EXPECT_EQ("Error", alerts_[0].title);
+        ASSERT_EQ(1u, view_->alerts.size());
+        EXPECT_EQ(c.message, view_->alerts[0].message);
+        EXPECT_EQ(std::nullopt, view_->alerts[0].secondary);
+        EXPECT_EQ(0, view_->alerts[0].type);
+        EXPECT_EQ("Error", view_->alerts[0].title);
         EXPECT_EQ(1, GetControlValue(Popup()));
         ExpectNoDrive();
         EXPECT_FALSE(IsOpen(descriptor));
 
         Choose(4);
-        ASSERT_EQ(2u, alerts_.size());
-        EXPECT_EQ(c.message, alerts_[1].message);
+        ASSERT_EQ(2u, view_->alerts.size());
+        EXPECT_EQ(c.message, view_->alerts[1].message);
         ExpectNoDrive();
 
         Choose(3);
         ExpectShown(0);
-        EXPECT_EQ(2u, alerts_.size());
+        EXPECT_EQ(2u, view_->alerts.size());
     }
 }
 
@@ -217,17 +218,17 @@ TEST_F(DriveSelectionTest, ThePreviewShowsTheChosenDrivesMapAndLeavesTheIOBuffer
     }
     std::memset(myIOBuffer, 0xA5, kMapImageSize);
     const MapImage map = MapImageBuilder(0x0FFFFFFF)
-                             .addHFS("Archive", 64, 267'999'936)
-                             .addFree(268'000'000, 435'455)
+                             .addHFS("Archive", 64, (kWorkedFreeStart - 64))
+                             .addFree(kWorkedFreeStart, kWorkedFreeBlocks)
                              .build();
     host_.Write("dev/rdisk1", std::string(map.bytes.begin(), map.bytes.end()));
     AddDevice("rdisk2");
-    ListDrives({{"disk1", "160041885696"}, {"disk2", kBig}});
+    ListDrives({{"disk1", std::to_string(kWorkedDriveBytes)}, {"disk2", kBig}});
 
     Choose(3);
     std::optional<toolbox::DriveMapInfo> preview = Shown('dmap', 1).driveMap;
     ASSERT_TRUE(preview.has_value());
-    EXPECT_EQ(312'581'808u, preview->driveBlocks);
+    EXPECT_EQ(kWorkedDriveBlocks, preview->driveBlocks);
     EXPECT_EQ(0x0FFFFFFFu, preview->mapBlocks);
     ASSERT_EQ(4u, preview->extents.size());
     EXPECT_EQ(toolbox::ExtentRole::map, preview->extents[0].role);
@@ -235,12 +236,13 @@ TEST_F(DriveSelectionTest, ThePreviewShowsTheChosenDrivesMapAndLeavesTheIOBuffer
     EXPECT_EQ("127.8 GB", preview->extents[1].size);
     EXPECT_EQ(toolbox::ExtentRole::free, preview->extents[2].role);
     EXPECT_EQ((toolbox::ExtentInfo{0, toolbox::ExtentRole::beyondMap, 0x0FFFFFFF,
-                                   312'581'808u - 0x0FFFFFFF, "", "", "21.0 GB"}),
+                                   kWorkedDriveBlocks - 0x0FFFFFFF, "", "", "21.0 GB"}),
               preview->extents[3]);
     ASSERT_EQ(4u, preview->result.size());
-    EXPECT_EQ((toolbox::ExtentInfo{3, toolbox::ExtentRole::newVolume, 268'000'000, 44'581'791,
-                                   "Apple_HFS_Untitled_2", "Apple_HFS", "21.3 GB"}),
-              preview->result[2]);
+    EXPECT_EQ(
+        (toolbox::ExtentInfo{3, toolbox::ExtentRole::newVolume, kWorkedFreeStart,
+                             kWorkedVolumeBlocks, "Apple_HFS_Untitled_2", "Apple_HFS", "21.3 GB"}),
+        preview->result[2]);
     EXPECT_EQ("A new drive volume has been created with the extra capacity of the drive.",
               preview->outcomeKey);
     EXPECT_EQ("Now", preview->captions.now);
@@ -302,7 +304,7 @@ TEST_F(DriveSelectionTest, ItemsThatAreNoDriveDoNothing) {
         Choose(item);
         EXPECT_EQ(item, GetControlValue(Popup()));
     }
-    EXPECT_TRUE(alerts_.empty());
+    EXPECT_TRUE(view_->alerts.empty());
     ExpectNoDrive();
 
     EXPECT_EQ(&gSavedDriveInfoArray[0], DriveRecordForPopupItem(3));
@@ -322,7 +324,7 @@ TEST_F(DriveSelectionTest, ThePopupsOwnItemAfterADriveLeavesNoDriveSilently) {
     // "Choose a drive" names no drive: the earlier one is no longer active.
     Choose(1);
     EXPECT_EQ(1, GetControlValue(Popup()));
-    EXPECT_TRUE(alerts_.empty());
+    EXPECT_TRUE(view_->alerts.empty());
     ExpectNoDrive();
     EXPECT_FALSE(IsOpen(descriptor));
 }
@@ -348,7 +350,7 @@ TEST_F(DriveSelectionTest, EachChoiceClosesTheDescriptorItReplaces) {
     EXPECT_TRUE(IsOpen(second));
     EXPECT_EQ(&gSavedDriveInfoArray[1], gActiveDrive);
     EXPECT_EQ("Fibre Channel Interface", Shown('stxt', 1).text);
-    EXPECT_TRUE(alerts_.empty());
+    EXPECT_TRUE(view_->alerts.empty());
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "platform/toolbox/Nibs.h"
 #include "platform/toolbox/ToolboxModel.h"
 #include "platform/toolbox/View.h"
-#include "tests/support/AlertRecorder.h"
+#include "tests/support/RecordingView.h"
 
 #include <cstring>
 #include <filesystem>
@@ -28,7 +28,7 @@ class MainWindowTest : public RegistryTest {
   protected:
     void SetUp() override {
         toolbox::ResetToolbox();
-        toolbox::SetToolboxView(std::make_unique<AlertRecorder>(&alerts_));
+        view_ = &InstallRecordingView();
         IBNibRef nib = nullptr;
         ASSERT_EQ(noErr, CreateNibReferenceFromFile(CAPEXT_MAIN_NIB, &nib));
         ASSERT_EQ(noErr, CreateWindowFromNib(nib, CFSTR("MainWindow"), &gMainWindow));
@@ -104,7 +104,7 @@ class MainWindowTest : public RegistryTest {
 
     TempFolder host_;
     TempFolder resources_;
-    std::vector<toolbox::AlertInfo> alerts_;
+    RecordingView* view_ = nullptr; // the toolbox owns it
 
   private:
     std::filesystem::path previousDirectory_;

@@ -8,6 +8,7 @@
 #include "tests/e2e/LoopDevice.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tests/e2e/TestHost.h"
+#include "tests/support/WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,6 @@ constexpr const char* kExtended =
     "A new drive volume has been created with the extra capacity of the drive.";
 constexpr const char* kCannotOpen =
     "The chosen drive could not be opened, so it cannot be extended.";
-constexpr SInt64 kWorkedBytes = 160'041'885'696;
 
 // How a launcher tells the root process whom it was started for.
 struct Identity {
@@ -69,7 +69,7 @@ ProgramRun RunAs(const TestHost& host, const Environment& identity,
 
 // A disk image of the worked example's drive, root's alone.
 void MakeRootOnlyImage(const fs::path& path) {
-    CreateDiskImage(path.string(), kWorkedBytes, WorkedExampleMap().build());
+    CreateDiskImage(path.string(), kWorkedDriveBytes, WorkedExampleMap().build());
     SetOwner(path, 0, fs::perms(0600));
 }
 

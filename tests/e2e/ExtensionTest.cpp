@@ -4,10 +4,11 @@
 #include "tests/e2e/PartedPeer.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tests/e2e/TestHost.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/WorkedExample.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -18,27 +19,6 @@ constexpr const char* kSuccess =
     "A new drive volume has been created with the extra capacity of the drive.";
 constexpr const char* kRestart =
     "Please restart your Macintosh, run Disk Utility and initialize the new volume.";
-constexpr SInt64 kWorkedBytes = 160'041'885'696;
-constexpr const char* kUnableSuffix =
-    " Sorry, unable to fix Partition Map on the currently selected drive.";
-
-// A command's standard output; its exit status in *status.
-std::string Capture(const std::string& command, int* status) {
-    std::string text;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return text;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        text.append(buffer, n);
-    int raw = pclose(pipe);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return text;
-}
-
-std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
 
 ProgramRun ChooseAndPress(TestHost& host, int item = 3) {
     RunOptions options;
@@ -66,16 +46,16 @@ std::vector<UInt8> MapArea(const fs::path& image) {
 // The worked example's result as it must stand on the disk.
 void ExpectWorkedExampleResult(const fs::path& image) {
     MapImage map = ReadMapImage(image.string());
-    EXPECT_EQ(map.descriptor().sbBlkCount(), 312'581'808u);
+    EXPECT_EQ(map.descriptor().sbBlkCount(), kWorkedDriveBlocks);
     const Partition& volume = map.slot(3);
     EXPECT_EQ(volume.pmParType(), "Apple_HFS");
     EXPECT_EQ(volume.pmPartName(), "Apple_HFS_Untitled_2");
-    EXPECT_EQ(volume.pmPyPartStart(), 268'000'000u);
-    EXPECT_EQ(volume.pmPartBlkCnt(), 44'581'791u);
+    EXPECT_EQ(volume.pmPyPartStart(), kWorkedFreeStart);
+    EXPECT_EQ(volume.pmPartBlkCnt(), kWorkedVolumeBlocks);
     EXPECT_EQ(volume.pmPartStatus(), 0x40000033u);
     const Partition& free = map.slot(4);
     EXPECT_EQ(free.pmParType(), "Apple_Free");
-    EXPECT_EQ(free.pmPyPartStart(), 312'581'791u);
+    EXPECT_EQ(free.pmPyPartStart(), kWorkedTailStart);
     EXPECT_EQ(free.pmPartBlkCnt(), 16u);
     for (UInt32 k = 1; k <= 4; ++k)
         EXPECT_EQ(map.slot(k).pmMapBlkCnt(), 4u) << "slot " << k;
@@ -105,14 +85,13 @@ TEST(Extension, TheWorkedExampleBecomesAVolumeThatPartedReadsAndHformatInitialis
 
     // hfsutils initialises the new volume (the map's second HFS partition).
     fs::path image = host.ImagePath(disk);
-    std::string env = "HOME=" + Quoted(host.scratch()) + " ";
-    int status = 0;
-    std::string out = Capture(env + "hformat -l Extra " + Quoted(image) + " 2 2>&1", &status);
-    ASSERT_EQ(status, 0) << out;
-    out = Capture(env + "hmount " + Quoted(image) + " 2 2>&1 && " + env + "hvol 2>&1; " + env +
-                      "humount >/dev/null 2>&1",
-                  &status);
-    EXPECT_NE(out.find("Extra"), std::string::npos) << out;
+    std::string env = "HOME=" + ShellQuote(host.scratch()) + " ";
+    CommandOutput hfs =
+        Capture(ShellCommand(env + "hformat -l Extra " + ShellQuote(image) + " 2 2>&1"));
+    ASSERT_EQ(hfs.status, 0) << hfs.output;
+    hfs = Capture(ShellCommand(env + "hmount " + ShellQuote(image) + " 2 2>&1 && " + env +
+                               "hvol 2>&1; " + env + "humount >/dev/null 2>&1"));
+    EXPECT_NE(hfs.output.find("Extra"), std::string::npos) << hfs.output;
 }
 
 TEST(Extension, AMapMadeByPartedIsExtendedAlike) {
@@ -122,7 +101,7 @@ TEST(Extension, AMapMadeByPartedIsExtendedAlike) {
     std::string disk = host.AddDrive(drive);
     host.Write();
     fs::path image = host.ImagePath(disk);
-    MakePartedImage(image, kWorkedBytes,
+    MakePartedImage(image, kWorkedDriveBytes,
                     {"mklabel", "mac", "mkpart", "Archive", "hfs", "64s", "267999999s"});
 
     ProgramRun run = ChooseAndPress(host);
@@ -154,83 +133,9 @@ TEST(Extension, ASecondAttemptFindsTheDriveUpdatedAndHandsNothingOver) {
 }
 
 TEST(Extension, EveryOtherOutcomeIsToldWithItsAlertAndLeavesTheDiskAsItWas) {
-    constexpr UInt32 kOldLimit = 0x0FFFFFFF;
-    struct Case {
-        const char* what;
-        TestDrive drive;
-        json alert;
-    };
-    auto drive = [](std::optional<MapImage> map, SInt64 bytes = kWorkedBytes) {
-        TestDrive d;
-        d.map = std::move(map);
-        d.sizeInBytes = bytes;
-        return d;
-    };
-    TestDrive shortDevice = drive(WorkedExampleMap().build());
-    shortDevice.deviceBytes = 20 * 1024;
-    TestDrive refusing = drive(WorkedExampleMap().build());
-    refusing.refusal = -536870212; // kIOReturnNotPermitted
-    const UInt32 updatedBlocks = 488'397'168;
-
-    std::vector<Case> cases = {
-        {"short device", shortDevice,
-         Alert(0, "Error", std::string("ReadBytesFromBlock512 Failed.") + kUnableSuffix)},
-        {"no map", drive(MapImage{}), Alert(0, "Error", "No valid partition map found.")},
-        {"ends in a volume",
-         drive(MapImageBuilder(kOldLimit).addHFS("Media", 64, kOldLimit - 64).build()),
-         Alert(0, "Error",
-               "Last Partition is not Free! Sorry, Unable to fix Partition Map on the currently "
-               "selected drive")},
-        {"updated by another tool",
-         drive(MapImageBuilder(updatedBlocks)
-                   .addHFS("Projects", 64, kOldLimit - 64)
-                   .addFree(kOldLimit, updatedBlocks - kOldLimit - 1)
-                   .build(),
-               SInt64(updatedBlocks) * 512),
-         Alert(1, "Note", "This drive has already been updated.")},
-        {"2 TiB", drive(WorkedExampleMap().build(), SInt64(1) << 41),
-         Alert(0, "Error",
-               "This drive is too large for an Apple Partition Map. Sorry, unable to fix "
-               "Partition Map on the currently selected drive.")},
-        {"map partition full",
-         drive(MapImageBuilder(kOldLimit, 3)
-                   .addHFS("Archive", 64, 267'999'936)
-                   .addFree(268'000'000, 435'455)
-                   .build()),
-         Alert(0, "Error",
-               "The partition map has no room for another entry. Sorry, unable to fix Partition "
-               "Map on the currently selected drive.")},
-        {"free space too small",
-         drive(MapImageBuilder(kOldLimit)
-                   .addHFS("Archive", 64, kOldLimit - 15 - 64)
-                   .addFree(kOldLimit - 15, 15)
-                   .build(),
-               SInt64(kOldLimit) * 512),
-         Alert(0, "Error",
-               "There is not enough free space at the end of the drive for a new volume.")},
-        {"volume behind the free space",
-         drive(MapImageBuilder(kOldLimit)
-                   .addHFS("Archive", 64, 267'999'936)
-                   .addHFS("Late", 300'000'000, 1000)
-                   .addFree(268'000'000, 435'455)
-                   .build()),
-         Alert(0, "Error",
-               "The free partition at the end of the map overlaps another partition. Sorry, "
-               "unable to fix Partition Map on the currently selected drive.")},
-        {"driver refuses", refusing,
-         Alert(0, "Error",
-               "IORegistryEntrySetCFProperty Failed. Sorry, Unable to fix Partition Map on the "
-               "currently selected drive",
-               "Nothing was written; the drive was left unchanged.")},
-        {"the map's own partition over a volume",
-         drive(MapImageBuilder(kOldLimit, 100)
-                   .addHFS("Archive", 64, 267'999'936)
-                   .addFree(268'000'000, 435'455)
-                   .build()),
-         Alert(0, "Error", "The partition map on this drive is damaged, so nothing was changed.",
-               "Entries 1 and 2 overlap.")},
-    };
-    for (Case& c : cases) {
+    for (const OutcomeDrive& c : OutcomeDrives()) {
+        const json alert = Alert(c.kind, c.kind == 0 ? "Error" : "Note", c.message,
+                                 c.secondary ? c.secondary->c_str() : nullptr);
         TestHost host;
         std::string disk = host.AddDrive(c.drive);
         host.Write();
@@ -240,7 +145,7 @@ TEST(Extension, EveryOtherOutcomeIsToldWithItsAlertAndLeavesTheDiskAsItWas) {
 
         ProgramRun run = ChooseAndPress(host);
         ASSERT_EQ(run.Alerts().size(), 1u) << c.what << run.errors;
-        EXPECT_EQ(run.Alerts()[0], c.alert) << c.what;
+        EXPECT_EQ(run.Alerts()[0], alert) << c.what;
         std::vector<char> after(before.size());
         std::ifstream(image).read(after.data(), after.size());
         EXPECT_EQ(after, before) << c.what;

@@ -8,6 +8,7 @@
 #include "tests/e2e/DiskHash.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tests/e2e/TestHost.h"
+#include "tests/support/WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,7 @@ namespace {
 
 constexpr const char* kAccepted =
     "A new drive volume has been created with the extra capacity of the drive.";
-constexpr SInt64 kWorkedBytes = 160'041'885'696;
-constexpr UInt32 kOldLimit = 0x0FFFFFFF;
+constexpr UInt32 kOldLimit = kOldLimitBlocks;
 
 // Entries 1 to count of a map as the preview lists them.
 json Entries(const MapImage& map, UInt32 count) {
@@ -97,87 +97,34 @@ json ExpectPreviewIsWhatThePressDoes(const ProgramRun& run, const fs::path& imag
 struct Case {
     const char* what;
     TestDrive drive;
-    const char* key; // the preview's outcome key
+    std::string key; // the preview's outcome key
 };
 
-TestDrive Drive(std::optional<MapImage> map, SInt64 bytes = kWorkedBytes) {
-    TestDrive drive;
-    drive.map = std::move(map);
-    drive.sizeInBytes = bytes;
-    return drive;
-}
-
 std::vector<Case> TestHostCases() {
-    TestDrive shortDevice = Drive(WorkedExampleMap().build());
-    shortDevice.deviceBytes = 20 * 1024;
-    TestDrive refusing = Drive(WorkedExampleMap().build());
-    refusing.refusal = -536870212; // kIOReturnNotPermitted
-    const UInt32 updatedBlocks = 488'397'168;
-    return {
+    std::vector<Case> cases = {
         {"the worked example", WorkedExampleDrive(), kAccepted},
         {"two volumes, then free space",
-         Drive(MapImageBuilder(kOldLimit)
-                   .addHFS("Server", 64, 99'999'936)
-                   .addHFS("Logs", 100'000'000, 100'000'000)
-                   .addFree(200'000'000, kOldLimit - 200'000'000)
-                   .build()),
+         DriveWithMap(MapImageBuilder(kOldLimit)
+                          .addHFS("Server", 64, 99'999'936)
+                          .addHFS("Logs", 100'000'000, 100'000'000)
+                          .addFree(200'000'000, kOldLimit - 200'000'000)
+                          .build()),
          kAccepted},
         {"free entries that touch, merged",
-         Drive(MapImageBuilder(kOldLimit)
-                   .addHFS("Backup", 64, 249'999'936)
-                   .addFree(250'000'000, 10'000'000)
-                   .addFree(260'000'000, kOldLimit - 260'000'000)
-                   .build(),
-               300'090'728'448),
+         DriveWithMap(MapImageBuilder(kOldLimit)
+                          .addHFS("Backup", 64, 249'999'936)
+                          .addFree(250'000'000, 10'000'000)
+                          .addFree(260'000'000, kOldLimit - 260'000'000)
+                          .build(),
+                      300'090'728'448),
          kAccepted},
-        {"the driver refuses what the preview promised", refusing, kAccepted},
-        {"short device", shortDevice,
-         "ReadBytesFromBlock512 Failed. Sorry, unable to fix Partition Map on the currently "
-         "selected drive."},
-        {"no map", Drive(MapImage{}), "No valid partition map found."},
-        {"ends in a volume",
-         Drive(MapImageBuilder(kOldLimit).addHFS("Media", 64, kOldLimit - 64).build()),
-         "Last Partition is not Free! Sorry, Unable to fix Partition Map on the currently "
-         "selected drive"},
-        {"updated by another tool",
-         Drive(MapImageBuilder(updatedBlocks)
-                   .addHFS("Projects", 64, kOldLimit - 64)
-                   .addFree(kOldLimit, updatedBlocks - kOldLimit - 1)
-                   .build(),
-               SInt64(updatedBlocks) * 512),
-         "This drive has already been updated."},
-        {"2 TiB", Drive(WorkedExampleMap().build(), SInt64(1) << 41),
-         "This drive is too large for an Apple Partition Map. Sorry, unable to fix Partition Map "
-         "on the currently selected drive."},
-        {"map partition full",
-         Drive(MapImageBuilder(kOldLimit, 3)
-                   .addHFS("Archive", 64, 267'999'936)
-                   .addFree(268'000'000, 435'455)
-                   .build()),
-         "The partition map has no room for another entry. Sorry, unable to fix Partition Map on "
-         "the currently selected drive."},
-        {"free space too small",
-         Drive(MapImageBuilder(kOldLimit)
-                   .addHFS("Archive", 64, kOldLimit - 15 - 64)
-                   .addFree(kOldLimit - 15, 15)
-                   .build(),
-               SInt64(kOldLimit) * 512),
-         "There is not enough free space at the end of the drive for a new volume."},
-        {"volume behind the free space",
-         Drive(MapImageBuilder(kOldLimit)
-                   .addHFS("Archive", 64, 267'999'936)
-                   .addHFS("Late", 300'000'000, 1000)
-                   .addFree(268'000'000, 435'455)
-                   .build()),
-         "The free partition at the end of the map overlaps another partition. Sorry, unable to "
-         "fix Partition Map on the currently selected drive."},
-        {"the map's own partition over a volume",
-         Drive(MapImageBuilder(kOldLimit, 100)
-                   .addHFS("Archive", 64, 267'999'936)
-                   .addFree(268'000'000, 435'455)
-                   .build()),
-         "The partition map on this drive is damaged, so nothing was changed."},
     };
+    // The driver may refuse what the preview promised; short of that the
+    // preview's key is the message the button gives.
+    for (OutcomeDrive& outcome : OutcomeDrives())
+        cases.push_back({outcome.what, outcome.drive,
+                         outcome.drive.refusal ? std::string(kAccepted) : outcome.message});
+    return cases;
 }
 
 TEST(Preview, EveryOutcomeIsWhatTheButtonThenDoes) {
@@ -217,13 +164,14 @@ TEST(Preview, TheWorkedExampleNamesTheNewVolumeAndTheFreeEntryBehindIt) {
     EXPECT_TRUE(preview["outcome"]["detail"].is_null());
     const json& entries = preview["outcome"]["entries"];
     ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[2], (json{{"start", 268'000'000},
-                                {"blocks", 44'581'791},
+    EXPECT_EQ(entries[2], (json{{"start", kWorkedFreeStart},
+                                {"blocks", kWorkedVolumeBlocks},
                                 {"name", "Apple_HFS_Untitled_2"},
                                 {"type", "Apple_HFS"}}));
-    EXPECT_EQ(
-        entries[3],
-        (json{{"start", 312'581'791}, {"blocks", 16}, {"name", "Extra"}, {"type", "Apple_Free"}}));
+    EXPECT_EQ(entries[3], (json{{"start", kWorkedTailStart},
+                                {"blocks", 16},
+                                {"name", "Extra"},
+                                {"type", "Apple_Free"}}));
 }
 
 // Every drive of the demo host, each on a demo host of its own.
@@ -235,7 +183,7 @@ TEST(Preview, EveryDriveOfTheDemoHostIsWhatTheButtonThenDoes) {
         const char* key; // none: the pick is refused
     };
     const DemoCase cases[] = {
-        {3, "disk1", 312'581'808, kAccepted},
+        {3, "disk1", kWorkedDriveBlocks, kAccepted},
         {4, "disk2", 488'397'168, "This drive has already been updated."},
         {5, "disk3", 156'301'488, nullptr},
         {6, "disk4", 390'721'968,
@@ -279,12 +227,12 @@ TEST(Preview, EveryDriveOfTheDemoHostIsWhatTheButtonThenDoes) {
 TEST(Preview, ComesWithEachChoiceAndGoesWithTheDrive) {
     TestHost host;
     std::string example = host.AddDrive(WorkedExampleDrive());
-    TestDrive small = Drive(WorkedExampleMap().build(), 80'026'361'856);
+    TestDrive small = DriveWithMap(WorkedExampleMap().build(), 80'026'361'856);
     host.AddDrive(small);
-    TestDrive missing = Drive(std::nullopt);
+    TestDrive missing = DriveWithMap(std::nullopt);
     host.AddDrive(missing);
     TestDrive volume =
-        Drive(MapImageBuilder(kOldLimit).addHFS("Media", 64, kOldLimit - 64).build());
+        DriveWithMap(MapImageBuilder(kOldLimit).addHFS("Media", 64, kOldLimit - 64).build());
     host.AddDrive(volume);
     host.Write();
     const uint64_t hash = DiskHash(host.ImagePath(example));

@@ -1,19 +1,11 @@
 #include "tests/e2e/ProgramRun.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TextFiles.h"
 
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -116,61 +108,6 @@ std::vector<std::string> EnvironmentWords(Variables variables, const Variables& 
     return result;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& words) {
-    std::vector<char*> pointers;
-    for (std::string& word : words)
-        pointers.push_back(word.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-struct Ending {
-    int exitStatus = -1;
-    bool overran = false;
-    bool killed = false; // by a signal, its own or the time limit's
-};
-
-// Starts argv with env, standard input from input and standard output and
-// error into files, and waits for it to end: at most timeLimit, after which
-// it is killed.
-Ending SpawnAndWait(std::vector<std::string> argv, std::vector<std::string> env,
-                    const fs::path& input, const fs::path& out, const fs::path& err,
-                    std::optional<std::chrono::milliseconds> timeLimit) {
-    std::vector<char*> argvPointers = Pointers(argv);
-    std::vector<char*> envPointers = Pointers(env);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    pid_t child = 0;
-    int spawnError = posix_spawn(&child, argvPointers[0], &files, nullptr, argvPointers.data(),
-                                 envPointers.data());
-    posix_spawn_file_actions_destroy(&files);
-    if (spawnError != 0)
-        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(spawnError));
-
-    Ending ending;
-    int status = 0;
-    const auto deadline =
-        std::chrono::steady_clock::now() + timeLimit.value_or(std::chrono::milliseconds::zero());
-    for (;;) {
-        pid_t done = waitpid(child, &status, timeLimit ? WNOHANG : 0);
-        if (done == child || (done < 0 && errno != EINTR))
-            break;
-        if (done == 0 && std::chrono::steady_clock::now() >= deadline) {
-            kill(child, SIGKILL);
-            ending.overran = true;
-            timeLimit.reset(); // now wait for it to go
-        } else if (done == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    ending.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    ending.killed = WIFSIGNALED(status);
-    return ending;
-}
-
 } // namespace
 
 ProgramRun RunProgram(const fs::path& hostFolder, const RunOptions& options,
@@ -195,9 +132,9 @@ ProgramRun RunProgram(const fs::path& hostFolder, const RunOptions& options,
     variables["CAPEXT_HOST"] = hostFolder.string();
     if (!options.stdinActions)
         variables["CAPEXT_SCRIPT"] = script.string();
-    Ending ending = SpawnAndWait(argv, EnvironmentWords(variables, options.environment),
-                                 options.stdinActions ? script : fs::path("/dev/null"), out, err,
-                                 options.timeLimit);
+    ProcessEnding ending = RunProcess(argv, EnvironmentWords(variables, options.environment),
+                                      options.stdinActions ? script : fs::path("/dev/null"), out,
+                                      err, options.timeLimit);
 
     ProgramRun run;
     run.exitStatus = ending.exitStatus;
@@ -221,8 +158,8 @@ ToolRun RunTool(const std::vector<std::string>& argv,
                 std::chrono::milliseconds timeLimit) {
     fs::path out = scratch / "tool-stdout";
     fs::path err = scratch / "tool-stderr";
-    Ending ending = SpawnAndWait(argv, EnvironmentWords(InheritedEnvironment(), environment),
-                                 "/dev/null", out, err, timeLimit);
+    ProcessEnding ending = RunProcess(argv, EnvironmentWords(InheritedEnvironment(), environment),
+                                      "/dev/null", out, err, timeLimit);
     return {ending.exitStatus, ReadFile(out), ReadFile(err), ending.overran};
 }
 

@@ -11,6 +11,7 @@
 #include "tests/e2e/PartedPeer.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,6 @@
 namespace e2e {
 namespace {
 
-constexpr unsigned long long kDriveBytes = 160'041'885'696; // 149.0 GB
 constexpr const char* kSuccess =
     "A new drive volume has been created with the extra capacity of the drive.";
 
@@ -58,9 +58,9 @@ class RealDisks : public ::testing::Test {
     fs::path Image(const std::string& name, const std::vector<std::string>& parted) {
         fs::path image = folder_.path() / name;
         if (parted.empty())
-            fs::resize_file((std::ofstream(image), image), kDriveBytes);
+            fs::resize_file((std::ofstream(image), image), kWorkedDriveBytes);
         else
-            MakePartedImage(image, kDriveBytes, parted);
+            MakePartedImage(image, kWorkedDriveBytes, parted);
         return image;
     }
 

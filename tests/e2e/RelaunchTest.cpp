@@ -98,14 +98,14 @@ class PersonStarts : public ::testing::Test {
 
         // Standard output and error stay the run's; a terminal only takes
         // the place of the controlling terminal.
-        const std::string command = fakes::ShellQuoted(program.string());
+        const std::string command = ShellQuote(program.string());
         options.program = host_.scratch() / "session";
         fakes::WriteShellScript(
             options.program,
             terminal == Terminal::none
                 ? "exec /usr/bin/setsid --wait " + command + "\n"
                 : "exec 3>&1 4>&2\nexec /usr/bin/script --quiet --return --command " +
-                      fakes::ShellQuoted("exec " + command + " >&3 2>&4") + " /dev/null\n");
+                      ShellQuote("exec " + command + " >&3 2>&4") + " /dev/null\n");
         return RunProgram(host_.path(), options, host_.scratch());
     }
 
@@ -359,11 +359,11 @@ TEST_F(PersonStarts, TheRecordedCommandRunsTheProgramOnTheSameHostForThePerson) 
     const std::vector<std::string> call = Calls()[0];
     ASSERT_GE(call.size(), 3u);
 
-    std::string command = "cd " + fakes::ShellQuoted(host_.path().string()) +
+    std::string command = "cd " + ShellQuote(host_.path().string()) +
                           " && exec /usr/bin/env -i PKEXEC_UID=65534 HOME=/root USER=root "
                           "LOGNAME=root SHELL=/bin/sh PATH=/usr/sbin:/usr/bin:/sbin:/bin";
     for (size_t i = 2; i < call.size(); ++i)
-        command += " " + fakes::ShellQuoted(call[i]);
+        command += " " + ShellQuote(call[i]);
     RunOptions options;
     options.program = host_.scratch() / "as-pkexec-runs-it";
     fakes::WriteShellScript(options.program, command + "\n");

@@ -4,6 +4,7 @@
 // leaves no drive active shows the window as at start-up, with nothing to press.
 #include "tests/e2e/ProgramRun.h"
 #include "tests/e2e/TestHost.h"
+#include "tests/support/WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST(Selection, ARefusedPickAfterTheWorkedExampleLeavesNothingToPress) {
 TEST(Selection, TwoAcceptedPicksInARowLeaveTheSecondDriveChosen) {
     TestHost host;
     std::string first = host.AddDrive(DriveOfSize(200'049'647'616, "FIRST"));
-    std::string second = host.AddDrive(DriveOfSize(160'041'885'696, "SECOND"));
+    std::string second = host.AddDrive(DriveOfSize(kWorkedDriveBytes, "SECOND"));
     host.Write();
     ProgramRun run = RunActions(host, {"select 3", "select 4", "click push 1"});
     std::vector<json> states = run.States();
@@ -114,7 +115,7 @@ TEST(Selection, TwoAcceptedPicksInARowLeaveTheSecondDriveChosen) {
 TEST(Selection, AMissingDeviceIsToldAndLeavesNothingToPress) {
     TestHost host;
     std::string present = host.AddDrive(WorkedExampleDrive());
-    TestDrive missing = DriveOfSize(160'041'885'696, "MISSING");
+    TestDrive missing = DriveOfSize(kWorkedDriveBytes, "MISSING");
     missing.map.reset();
     host.AddDrive(missing);
     host.Write();

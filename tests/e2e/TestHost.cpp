@@ -53,15 +53,94 @@ void WritePlist(Value plist, const fs::path& path) {
 } // namespace
 
 MapImageBuilder WorkedExampleMap() {
-    return MapImageBuilder(0x0FFFFFFF)
-        .addHFS("Archive", 64, 267'999'936)
-        .addFree(268'000'000, 435'455);
+    return MapImageBuilder(kOldLimitBlocks)
+        .addHFS("Archive", 64, kWorkedFreeStart - 64)
+        .addFree(kWorkedFreeStart, kWorkedFreeBlocks);
 }
 
 TestDrive WorkedExampleDrive() {
     TestDrive drive;
     drive.map = WorkedExampleMap().build();
     return drive;
+}
+
+TestDrive DriveWithMap(std::optional<MapImage> map, SInt64 bytes) {
+    TestDrive drive;
+    drive.map = std::move(map);
+    drive.sizeInBytes = bytes;
+    return drive;
+}
+
+std::vector<OutcomeDrive> OutcomeDrives() {
+    constexpr UInt32 kOldLimit = kOldLimitBlocks;
+    const std::string kUnable =
+        " Sorry, unable to fix Partition Map on the currently selected drive.";
+    TestDrive shortDevice = DriveWithMap(WorkedExampleMap().build());
+    shortDevice.deviceBytes = 20 * 1024;
+    TestDrive refusing = DriveWithMap(WorkedExampleMap().build());
+    refusing.refusal = -536870212; // kIOReturnNotPermitted
+    const UInt32 updatedBlocks = 488'397'168;
+    return {
+        {"short device", shortDevice, 0, "ReadBytesFromBlock512 Failed." + kUnable, {}},
+        {"no map", DriveWithMap(MapImage{}), 0, "No valid partition map found.", {}},
+        {"ends in a volume",
+         DriveWithMap(MapImageBuilder(kOldLimit).addHFS("Media", 64, kOldLimit - 64).build()),
+         0,
+         "Last Partition is not Free! Sorry, Unable to fix Partition Map on the currently "
+         "selected drive",
+         {}},
+        {"updated by another tool",
+         DriveWithMap(MapImageBuilder(updatedBlocks)
+                          .addHFS("Projects", 64, kOldLimit - 64)
+                          .addFree(kOldLimit, updatedBlocks - kOldLimit - 1)
+                          .build(),
+                      SInt64(updatedBlocks) * 512),
+         1,
+         "This drive has already been updated.",
+         {}},
+        {"2 TiB",
+         DriveWithMap(WorkedExampleMap().build(), SInt64(1) << 41),
+         0,
+         "This drive is too large for an Apple Partition Map." + kUnable,
+         {}},
+        {"map partition full",
+         DriveWithMap(MapImageBuilder(kOldLimit, 3)
+                          .addHFS("Archive", 64, kWorkedFreeStart - 64)
+                          .addFree(kWorkedFreeStart, kWorkedFreeBlocks)
+                          .build()),
+         0,
+         "The partition map has no room for another entry." + kUnable,
+         {}},
+        {"free space too small",
+         DriveWithMap(MapImageBuilder(kOldLimit)
+                          .addHFS("Archive", 64, kOldLimit - 15 - 64)
+                          .addFree(kOldLimit - 15, 15)
+                          .build(),
+                      SInt64(kOldLimit) * 512),
+         0,
+         "There is not enough free space at the end of the drive for a new volume.",
+         {}},
+        {"volume behind the free space",
+         DriveWithMap(MapImageBuilder(kOldLimit)
+                          .addHFS("Archive", 64, kWorkedFreeStart - 64)
+                          .addHFS("Late", 300'000'000, 1000)
+                          .addFree(kWorkedFreeStart, kWorkedFreeBlocks)
+                          .build()),
+         0,
+         "The free partition at the end of the map overlaps another partition." + kUnable,
+         {}},
+        {"driver refuses", refusing, 0,
+         "IORegistryEntrySetCFProperty Failed. Sorry, Unable to fix Partition Map on the "
+         "currently selected drive",
+         "Nothing was written; the drive was left unchanged."},
+        {"the map's own partition over a volume",
+         DriveWithMap(MapImageBuilder(kOldLimit, 100)
+                          .addHFS("Archive", 64, kWorkedFreeStart - 64)
+                          .addFree(kWorkedFreeStart, kWorkedFreeBlocks)
+                          .build()),
+         0, "The partition map on this drive is damaged, so nothing was changed.",
+         "Entries 1 and 2 overlap."},
+    };
 }
 
 TestHost::TestHost() : path_(base_.path() / "host"), scratch_(base_.path() / "scratch") {

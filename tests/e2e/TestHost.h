@@ -6,6 +6,7 @@
 #include "partition/MapImageBuilder.h"
 #include "platform/MacTypes.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkedExample.h"
 
 #include <filesystem>
 #include <optional>
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 // A drive as the registry describes it and as its device holds it.
 struct TestDrive {
     std::string productName = "TARNWICK TW1600A";
-    SInt64 sizeInBytes = 160'041'885'696; // "Size" in the registry
+    SInt64 sizeInBytes = kWorkedDriveBytes; // "Size" in the registry
     // Blocks 0 to 63 of the device; none: no device nodes at all.
     std::optional<MapImage> map;
     // Size of the disk image; none: sizeInBytes. Under 32 KB the device
@@ -29,11 +30,24 @@ struct TestDrive {
     std::optional<SInt32> refusal;
 };
 
-// The drive of the worked example: 160,041,885,696 bytes, one HFS volume, and
-// a map made under the 128 GiB limit that ends in free space at block
-// 268,000,000 of 435,455 blocks.
+// The drive of the worked example (WorkedExample.h): one HFS volume, and a
+// map made under the 128 GiB limit that ends in free space.
 TestDrive WorkedExampleDrive();
 MapImageBuilder WorkedExampleMap();
+
+// A drive of the given size whose device holds map (none: no device nodes).
+TestDrive DriveWithMap(std::optional<MapImage> map, SInt64 bytes = kWorkedDriveBytes);
+
+// A drive for each way pressing the button can end other than with a new
+// volume, with the alert that tells it.
+struct OutcomeDrive {
+    const char* what;
+    TestDrive drive;
+    SInt16 kind; // 0 an error, 1 a note
+    std::string message;
+    std::optional<std::string> secondary;
+};
+std::vector<OutcomeDrive> OutcomeDrives();
 
 class TestHost {
   public:

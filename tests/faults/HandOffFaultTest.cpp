@@ -3,6 +3,7 @@
 // bit, the old map, the new map or another tool's, the program says which,
 // and every backup under its final name is a whole copy of the old map.
 #include "tests/faults/HandOffScene.h"
+#include "tests/support/WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST(HandOffFaults, ADeviceThatShrinksDuringTheHandOffKeepsItsOldMap) {
         HandOffScene scene;
         auto [telling, story] = PressWithFault(scene, moment, scene.image(),
                                                std::string(" run truncate -s ") + kShrunk + " " +
-                                                   Quoted(scene.image()));
+                                                   ShellQuote(scene.image()));
         EXPECT_EQ(fs::file_size(scene.image()), 100ull << 30) << story;
         EXPECT_TRUE(scene.MapArea() == scene.oldMap()) << story;
         const std::set<Told> refusals = {Told::unchanged, Told::unchangedWithCopy, Told::putBack};
@@ -131,10 +132,10 @@ TEST(HandOffFaults, ADeviceThatShrinksDuringTheHandOffKeepsItsOldMap) {
 TEST(HandOffFaults, AnotherToolsChangeAfterTheProgramReadTheMapIsKeptAndNothingIsWritten) {
     // A map that differs from the worked example's only in its volume's name.
     MapImage other = MapImageBuilder(0x0FFFFFFF)
-                         .addHFS("Projects", 64, 267'999'936)
-                         .addFree(268'000'000, 435'455)
+                         .addHFS("Projects", 64, (kWorkedFreeStart - 64))
+                         .addFree(kWorkedFreeStart, kWorkedFreeBlocks)
                          .build();
-    const char* kParted = "parted -s {} mkpart Extra hfs 268000000s 268100000s";
+    const std::string kParted = PARTED_PROGRAM " -s {} mkpart Extra hfs 268000000s 268100000s";
 
     struct Change {
         Fault moment; // "{}" is the disk image; the command follows
@@ -155,17 +156,17 @@ TEST(HandOffFaults, AnotherToolsChangeAfterTheProgramReadTheMapIsKeptAndNothingI
             fs::path copy = scratch / "copy.img";
             CreateDiskImage(copy.string(), fs::file_size(scene.image()),
                             e2e::WorkedExampleDrive().map.value());
-            std::string onCopy = Fill(kParted, Quoted(copy));
-            ASSERT_EQ(std::system(onCopy.c_str()), 0) << onCopy;
+            std::string onCopy = Fill(kParted, ShellQuote(copy));
+            ASSERT_EQ(Capture(ShellCommand(onCopy)).status, 0) << onCopy;
             expected = ReadMapArea(copy);
             fs::remove(copy);
-            command = Fill(kParted, Quoted(scene.image()));
+            command = Fill(kParted, ShellQuote(scene.image()));
         } else {
             fs::path map = scratch / "other.apm";
             std::ofstream(map, std::ios::binary)
                 .write(reinterpret_cast<const char*>(other.bytes.data()), kMapImageSize);
             expected.assign(other.bytes.begin(), other.bytes.end());
-            command = "dd if=" + Quoted(map) + " of=" + Quoted(scene.image()) +
+            command = "dd if=" + ShellQuote(map) + " of=" + ShellQuote(scene.image()) +
                       " bs=32768 count=1 conv=notrunc status=none";
         }
         ASSERT_FALSE(expected == scene.oldMap()) << change.moment.what;

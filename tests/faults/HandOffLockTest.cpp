@@ -115,7 +115,7 @@ TEST(HandOffLock, AnInstanceThatStartsDuringAnothersHandOffWaitsAndFindsTheDrive
         // The first pauses after its read, with the lock held, before the
         // driver opens the device.
         std::jthread firstRun([&] {
-            first = scene.Press(Fill("openw {} 1 run touch ", scene.image()) + Quoted(paused) +
+            first = scene.Press(Fill("openw {} 1 run touch ", scene.image()) + ShellQuote(paused) +
                                 "; sleep 1");
         });
         const auto deadline = Clock::now() + kRunLimit;

@@ -84,10 +84,6 @@ Bytes ReadMapArea(const fs::path& device) {
     return bytes;
 }
 
-std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
-
 std::string Fill(std::string pattern, const fs::path& path) {
     for (size_t at; (at = pattern.find("{}")) != std::string::npos;)
         pattern.replace(at, 2, path.string());

@@ -7,6 +7,7 @@
 #include "tests/e2e/ProgramRun.h"
 #include "tests/e2e/TestHost.h"
 #include "tests/faults/Backups.h"
+#include "tests/support/ChildProcess.h"
 
 #include <chrono>
 #include <iosfwd>
@@ -25,8 +26,6 @@ std::map<std::string, std::string> ShimEnvironment(const std::string& rules, con
 // The first 32 KB of a disk image or device (fewer when it is shorter).
 Bytes ReadMapArea(const fs::path& device);
 
-// path in single quotes, for a shell command.
-std::string Quoted(const fs::path& path);
 // pattern with every "{}" replaced by path: a rule for a path.
 std::string Fill(std::string pattern, const fs::path& path);
 

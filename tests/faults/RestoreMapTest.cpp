@@ -4,6 +4,7 @@
 // cannot keep that copy, it writes nothing.
 #include "tests/faults/HandOffScene.h"
 #include "tests/support/TextFiles.h"
+#include "tests/support/WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,8 @@ struct RestoreScene {
         fs::path host = scene.host().path();
         CreateDiskImage((host / "disks" / (name + ".img")).string(), bytes,
                         MapImageBuilder(0x0FFFFFFF)
-                            .addHFS(volume, 64, 267'999'936)
-                            .addFree(268'000'000, 435'455)
+                            .addHFS(volume, 64, (kWorkedFreeStart - 64))
+                            .addFree(kWorkedFreeStart, kWorkedFreeBlocks)
                             .build());
         fs::create_symlink("../disks/" + name + ".img", host / "dev" / name);
     }

@@ -1,4 +1,5 @@
 #include "format/ByteSizeText.h"
+#include "tests/support/WorkedExample.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ TEST(ByteSizeText, UnitsOf1024WithOneDecimal) {
         {1048576, "1.0 MB"},
         {137438953471, "128.0 GB"},
         {137438953472, "128.0 GB"},
-        {160041885696, "149.0 GB"},
+        {kWorkedDriveBytes, "149.0 GB"},
         {250059350016, "232.9 GB"},
         {INT64_MAX, "8.0 EB"},
         {-1, "-1.0 B"},

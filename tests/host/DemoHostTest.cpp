@@ -9,9 +9,10 @@
 #include "platform/posix/DevicePaths.h"
 
 #include "DriverEntries.h"
-#include "RunCommand.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -101,10 +102,9 @@ TEST_F(DemoHostTest, EveryDiskImageHoldsAMapThatPartedReadsAndTheDriverAccepts) 
         EXPECT_EQ("", DescribeMapDamage(FindMapDamage(map.bytes, fs::file_size(item.path()) / 512)))
             << path;
 
-        int status = 0;
-        std::string output =
-            RunCommand(std::string(PARTED_PROGRAM) + " -s " + path + " unit s print", &status);
-        EXPECT_EQ(0, status) << path << "\n" << output;
+        const CommandOutput run = Capture({PARTED_PROGRAM, "-s", path, "unit", "s", "print"});
+        const std::string output = run.output + run.errors;
+        EXPECT_EQ(0, run.status) << path << "\n" << output;
         EXPECT_NE(std::string::npos, output.find("Partition Table: mac")) << output;
         EXPECT_EQ(std::string::npos, output.find("Warning")) << output;
         EXPECT_EQ(std::string::npos, output.find("Error")) << output;
@@ -139,7 +139,7 @@ TEST_F(DemoHostTest, TheDemoPlaneListsTheMakersDrivesWithTheirDevicesSizesAndIco
     // The worked example: ATA bus 1, master, 160,041,885,696 bytes.
     const Drive& first = drives[0];
     EXPECT_EQ("disk1", first.bsdName);
-    EXPECT_EQ(160'041'885'696, first.size);
+    EXPECT_EQ(kWorkedDriveBytes, first.size);
     cf::Owned<CFTypeRef> bus(Search(first.service, CFSTR("AAPL,bus-id"), {3}));
     ASSERT_TRUE(bus && CFGetTypeID(bus.get()) == CFDataGetTypeID());
     auto busData = static_cast<CFDataRef>(bus.get());
@@ -163,12 +163,12 @@ TEST_F(DemoHostTest, TheDriverOnTheDemoHostExtendsTheWorkedExample) {
     ASSERT_TRUE(host::EnterSimulatedHost());
     auto drives = ListedDrives();
     ASSERT_FALSE(drives.empty());
-    MapImage extended =
-        MapImageBuilder(312'581'808)
-            .addHFS("Archive", 64, 267'999'936)
-            .add({"Apple_HFS_Untitled_2", "Apple_HFS", 268'000'000, 44'581'791, 0x40000033})
-            .add({"Extra", "Apple_Free", 312'581'791, 16, 0})
-            .build();
+    MapImage extended = MapImageBuilder(kWorkedDriveBlocks)
+                            .addHFS("Archive", 64, (kWorkedFreeStart - 64))
+                            .add({"Apple_HFS_Untitled_2", "Apple_HFS", kWorkedFreeStart,
+                                  kWorkedVolumeBlocks, 0x40000033})
+                            .add({"Extra", "Apple_Free", kWorkedTailStart, 16, 0})
+                            .build();
     MapImage read = ReadMapImage("dev/rdisk1");
     cf::Owned<CFDataRef> expected(CFDataCreate(kCFAllocatorDefault, read.bytes.data(), 0x8000));
     cf::Owned<CFDataRef> data(CFDataCreate(kCFAllocatorDefault, extended.bytes.data(), 0x8000));

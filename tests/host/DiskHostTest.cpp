@@ -9,6 +9,7 @@
 #include "tests/support/TempFolder.h"
 
 #include "DriverEntries.h"
+#include "tests/support/WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ host::Disk Attached(host::Attachment attachment, const std::string& name) {
     disk.path = "/dev/" + name;
     disk.name = name;
     disk.product = "TARNWICK TW1600A";
-    disk.bytes = 160'041'885'696;
+    disk.bytes = kWorkedDriveBytes;
     disk.attachment = attachment;
     return disk;
 }
@@ -116,7 +117,7 @@ TEST(DiskHost, EveryAttachmentReadsAsTheMacDescribesIt) {
         EXPECT_EQ(read[i].product, disk.product);
         EXPECT_EQ(read[i].interface, cases[i].interface);
         EXPECT_EQ(read[i].rawDevice, "/dev/r" + disk.name);
-        EXPECT_EQ(read[i].size, 160'041'885'696);
+        EXPECT_EQ(read[i].size, kWorkedDriveBytes);
         EXPECT_TRUE(read[i].icon.ends_with(cases[i].iconFile)) << read[i].icon;
         EXPECT_TRUE(fs::exists(folder.path() / read[i].icon)) << read[i].icon;
         // Both nodes lead to the disk itself.

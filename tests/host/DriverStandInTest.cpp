@@ -1,5 +1,5 @@
 #include "HostFixture.h"
-#include "RunCommand.h"
+#include "tests/support/ChildProcess.h"
 
 #include "host/MapBackups.h"
 
@@ -21,7 +21,9 @@ TEST_F(DriverStandInTest, TheWorkedExampleIsWrittenAfterTheOldMapIsKeptAndRestor
     auto backups = Backups();
     ASSERT_EQ(1u, backups.size());
     EXPECT_EQ(backups[0].string(), Result(CFSTR(kResultBackupPathKey)));
-    EXPECT_EQ(0u, backups[0].filename().string().rfind("disk9-312581808-blocks-", 0)) << backups[0];
+    EXPECT_EQ(0u, backups[0].filename().string().rfind(
+                      "disk9-" + std::to_string(kWorkedDriveBlocks) + "-blocks-", 0))
+        << backups[0];
     EXPECT_EQ(oldMap, FileBytes(backups[0]));
     // Whoever may read the disk's first blocks alone may read their copy.
     struct stat info;
@@ -31,19 +33,17 @@ TEST_F(DriverStandInTest, TheWorkedExampleIsWrittenAfterTheOldMapIsKeptAndRestor
     std::string problem;
     ASSERT_TRUE(host::ReadBackupIdentity(backups[0].string(), &owner, &problem)) << problem;
     EXPECT_EQ("disk9", owner.bsdName);
-    EXPECT_EQ(kDriveBlocks, owner.blockCount);
+    EXPECT_EQ(kWorkedDriveBlocks, owner.blockCount);
 
-    int status = 0;
-    std::string parted = RunCommand(std::string(PARTED_PROGRAM) + " -s " +
-                                        (host_ / "disks/disk9.img") + " unit s print",
-                                    &status);
-    EXPECT_EQ(0, status) << parted;
-    EXPECT_NE(std::string::npos, parted.find("268000000s  312581790s  44581791s")) << parted;
+    const CommandOutput parted =
+        Capture({PARTED_PROGRAM, "-s", host_ / "disks/disk9.img", "unit", "s", "print"});
+    EXPECT_EQ(0, parted.status) << parted.output << parted.errors;
+    EXPECT_NE(std::string::npos, parted.output.find("268000000s  312581790s  44581791s"))
+        << parted.output;
 
-    std::string restored = RunCommand(std::string(RESTORE_MAP_PROGRAM) + " " + backups[0].string() +
-                                          " " + (host_ / "dev/disk9"),
-                                      &status);
-    EXPECT_EQ(0, status) << restored;
+    const CommandOutput restored =
+        Capture({RESTORE_MAP_PROGRAM, backups[0].string(), host_ / "dev/disk9"});
+    EXPECT_EQ(0, restored.status) << restored.output << restored.errors;
     EXPECT_EQ(oldMap, DeviceMapArea());
     // What restore-map replaced is kept as well, in the device's own folder.
     EXPECT_EQ(2u, Backups().size());
@@ -173,7 +173,7 @@ TEST_F(DriverStandInTest, ARefusalSetByTheHostOwnerIsAnsweredWithItsStatus) {
 
 TEST_F(DriverStandInTest, ABSDNameThatIsNotOnePathComponentIsNoDevice) {
     // A file the name might reach if it were followed.
-    ::CreateDiskImage(host_ / "disk9", kDriveBytes, OldMap());
+    ::CreateDiskImage(host_ / "disk9", kWorkedDriveBytes, OldMap());
     const auto before = DeviceMapArea();
     for (std::string_view name :
          {std::string_view(""), std::string_view("."), std::string_view(".."),
@@ -238,29 +238,24 @@ TEST_F(DriverStandInTest, ADeviceThatCannotBeWrittenIsARefusal) {
 
 TEST_F(DriverStandInTest, RestoreMapRefusesWhatIsNotAMapAndLeavesTheDeviceAlone) {
     const auto before = DeviceMapArea();
-    int status = 0;
-    std::string output = RunCommand(std::string(RESTORE_MAP_PROGRAM) + " --force " +
-                                        host_.Write("notamap.apm", std::string(0x8000, 'x')) + " " +
-                                        (host_ / "dev/disk9"),
-                                    &status);
-    EXPECT_EQ(1, status) << output;
-    EXPECT_NE(std::string::npos, output.find("driver descriptor")) << output;
+    CommandOutput run =
+        Capture({RESTORE_MAP_PROGRAM, "--force",
+                 host_.Write("notamap.apm", std::string(0x8000, 'x')), host_ / "dev/disk9"});
+    EXPECT_EQ(1, run.status) << run.errors;
+    EXPECT_NE(std::string::npos, (run.output + run.errors).find("driver descriptor")) << run.errors;
 
     // A file longer than a map area (such as a disk named in the wrong place)
     // is refused without being read whole.
-    output = RunCommand(std::string(RESTORE_MAP_PROGRAM) + " " +
-                            host_.Write("long.apm", std::string(0x100000, 'x')) + " " +
-                            (host_ / "dev/disk9"),
-                        &status);
-    EXPECT_EQ(1, status) << output;
-    EXPECT_NE(std::string::npos, output.find("larger than 32768 bytes")) << output;
+    run = Capture({RESTORE_MAP_PROGRAM, host_.Write("long.apm", std::string(0x100000, 'x')),
+                   host_ / "dev/disk9"});
+    EXPECT_EQ(1, run.status) << run.errors;
+    EXPECT_NE(std::string::npos, (run.output + run.errors).find("larger than 32768 bytes"))
+        << run.errors;
 
-    output = RunCommand(std::string(RESTORE_MAP_PROGRAM) + " " + (host_ / "missing.apm") + " " +
-                            (host_ / "dev/disk9"),
-                        &status);
-    EXPECT_EQ(1, status) << output;
-    output = RunCommand(std::string(RESTORE_MAP_PROGRAM), &status);
-    EXPECT_EQ(2, status) << output;
+    run = Capture({RESTORE_MAP_PROGRAM, host_ / "missing.apm", host_ / "dev/disk9"});
+    EXPECT_EQ(1, run.status) << run.errors;
+    run = Capture({RESTORE_MAP_PROGRAM});
+    EXPECT_EQ(2, run.status) << run.errors;
     EXPECT_EQ(before, DeviceMapArea());
     EXPECT_TRUE(Backups().empty());
 }

@@ -10,6 +10,7 @@
 #include "platform/iokit/Registry.h"
 #include "platform/posix/DevicePaths.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkedExample.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,12 @@
 
 class HostFixture : public ::testing::Test {
   protected:
-    // The drive of the worked example: 160,041,885,696 bytes.
-    static constexpr UInt64 kDriveBytes = 160'041'885'696ull;
-    static constexpr UInt32 kDriveBlocks = UInt32(kDriveBytes / 512);
-
+    // The host's disk9 is the drive of the worked example.
     void SetUp() override {
         posix::SetHostRoot(host_.path().string());
         std::filesystem::create_directories(host_.path() / "disks");
         std::filesystem::create_directories(host_.path() / "dev");
-        CreateDiskImage(host_ / "disks/disk9.img", kDriveBytes, OldMap());
+        CreateDiskImage(host_ / "disks/disk9.img", kWorkedDriveBytes, OldMap());
         std::filesystem::create_symlink("../disks/disk9.img", host_.path() / "dev/disk9");
 
         auto plane = std::make_shared<iokit::Plane>();
@@ -60,17 +58,18 @@ class HostFixture : public ::testing::Test {
     // The map as a drive formatted under the 128 GiB limit holds it.
     static MapImage OldMap() {
         return MapImageBuilder(0x0FFFFFFF)
-            .addHFS("Archive", 64, 267'999'936)
-            .addFree(268'000'000, 435'455)
+            .addHFS("Archive", 64, (kWorkedFreeStart - 64))
+            .addFree(kWorkedFreeStart, kWorkedFreeBlocks)
             .build();
     }
 
     // The same map extended to the end of the drive.
     static MapImage ExtendedMap() {
-        return MapImageBuilder(kDriveBlocks)
-            .addHFS("Archive", 64, 267'999'936)
-            .add({"Apple_HFS_Untitled_2", "Apple_HFS", 268'000'000, 44'581'791, 0x40000033})
-            .add({"Extra", "Apple_Free", 312'581'791, 16, 0})
+        return MapImageBuilder(kWorkedDriveBlocks)
+            .addHFS("Archive", 64, (kWorkedFreeStart - 64))
+            .add({"Apple_HFS_Untitled_2", "Apple_HFS", kWorkedFreeStart, kWorkedVolumeBlocks,
+                  0x40000033})
+            .add({"Extra", "Apple_Free", kWorkedTailStart, 16, 0})
             .build();
     }
 

@@ -4,6 +4,7 @@
 #include "platform/corefoundation/PropertyList.h"
 #include "tests/support/SpecialFiles.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkedExample.h"
 
 #include <filesystem>
 #include <fstream>
@@ -83,7 +84,7 @@ TEST(RegistryFileTest, EntriesClassesAndPropertiesComeFromTheFile) {
     EXPECT_EQ(kCFNumberSInt64Type, CFNumberGetType(size));
     SInt64 bytes = 0;
     CFNumberGetValue(size, kCFNumberSInt64Type, &bytes);
-    EXPECT_EQ(160041885696, bytes);
+    EXPECT_EQ(kWorkedDriveBytes, bytes);
     EXPECT_EQ(kCFBooleanTrue, driver.Property(CFSTR("Whole")));
     CFTypeRef protocol = driver.Property(CFSTR("Protocol Characteristics"));
     ASSERT_TRUE(protocol && CFGetTypeID(protocol) == CFDictionaryGetTypeID());

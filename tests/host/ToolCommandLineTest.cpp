@@ -1,6 +1,6 @@
 // The command lines of make-demo-host and restore-map: an argument starting
 // with '-' is an option and never taken for a path.
-#include "RunCommand.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +9,6 @@
 #include <string>
 
 namespace {
-
-// What the tool printed on one stream only, with the other discarded.
-std::string Stdout(const std::string& command, int* status) {
-    return RunCommand("(" + command + " 2>/dev/null)", status);
-}
-std::string Stderr(const std::string& command, int* status) {
-    return RunCommand("(" + command + " >/dev/null)", status);
-}
 
 TEST(ToolCommandLine, HelpAndUnknownOptionsAreAnsweredWithoutTouchingAnyPath) {
     const struct {
@@ -42,11 +34,11 @@ TEST(ToolCommandLine, HelpAndUnknownOptionsAreAnsweredWithoutTouchingAnyPath) {
         const std::string what = c.program + " " + c.arguments;
         TempFolder cwd;
         const std::string command = "cd " + cwd.path().string() + " && " + what;
-        int status = -1;
-        std::string shown = c.onStdout ? Stdout(command, &status) : Stderr(command, &status);
-        EXPECT_EQ(c.status, status) << what;
+        const CommandOutput run = Capture(ShellCommand(command));
+        const std::string& shown = c.onStdout ? run.output : run.errors;
+        EXPECT_EQ(c.status, run.status) << what;
         EXPECT_NE(std::string::npos, shown.find(c.says)) << what << "\n" << shown;
-        std::string other = c.onStdout ? Stderr(command, &status) : Stdout(command, &status);
+        const std::string& other = c.onStdout ? run.errors : run.output;
         EXPECT_EQ("", other) << what;
         EXPECT_TRUE(std::filesystem::is_empty(cwd.path())) << what << " made or wrote something";
     }
@@ -54,10 +46,9 @@ TEST(ToolCommandLine, HelpAndUnknownOptionsAreAnsweredWithoutTouchingAnyPath) {
 
 TEST(ToolCommandLine, APathStartingWithADashIsWrittenWithItsFolder) {
     TempFolder cwd;
-    int status = -1;
-    std::string output =
-        RunCommand("cd " + cwd.path().string() + " && " MAKE_DEMO_HOST_PROGRAM " ./-demo", &status);
-    EXPECT_EQ(0, status) << output;
+    const CommandOutput run = Capture(
+        ShellCommand("cd " + ShellQuote(cwd.path()) + " && " MAKE_DEMO_HOST_PROGRAM " ./-demo"));
+    EXPECT_EQ(0, run.status) << run.output << run.errors;
     EXPECT_TRUE(std::filesystem::exists(cwd.path() / "-demo/registry.plist"));
 }
 

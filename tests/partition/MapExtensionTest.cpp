@@ -1,6 +1,7 @@
 #include "partition/MapExtension.h"
 
 #include "MapBufferFixture.h"
+#include "tests/support/WorkedExample.h"
 
 #include <cstring>
 #include <functional>
@@ -8,14 +9,12 @@
 
 namespace {
 
-constexpr SInt64 kWorkedDriveBytes = 160041885696; // 312,581,808 blocks
-constexpr UInt32 kWorkedBlocks = 312581808;
-
 // A map of a 128 GiB drive, grown to the worked example's size: one volume
 // and the free space up to the old end of the drive.
 MapImageBuilder WorkedExampleMap() {
     MapImageBuilder builder(0x0FFFFFFF);
-    builder.addHFS("Macintosh HD", 64, 267999936).addFree(268000000, 435455);
+    builder.addHFS("Macintosh HD", 64, (kWorkedFreeStart - 64))
+        .addFree(kWorkedFreeStart, kWorkedFreeBlocks);
     return builder;
 }
 
@@ -24,12 +23,12 @@ MapImageBuilder WorkedExampleMap() {
 using MapExtension = MapBufferTest;
 
 TEST_F(MapExtension, WorkedExampleByteForByteAndASecondAttempt) {
-    const MapImage expected =
-        MapImageBuilder(kWorkedBlocks)
-            .addHFS("Macintosh HD", 64, 267999936)
-            .add({"Apple_HFS_Untitled_2", "Apple_HFS", 268000000, 44581791, 0x40000033})
-            .addFree(312581791, 16)
-            .build();
+    const MapImage expected = MapImageBuilder(kWorkedDriveBlocks)
+                                  .addHFS("Macintosh HD", 64, (kWorkedFreeStart - 64))
+                                  .add({"Apple_HFS_Untitled_2", "Apple_HFS", kWorkedFreeStart,
+                                        kWorkedVolumeBlocks, 0x40000033})
+                                  .addFree(kWorkedTailStart, 16)
+                                  .build();
     // The fields that matter, as the bytes stand on the disk.
     const UInt8 sbBlkCount[] = {0x12, 0xA1, 0x9E, 0xB0};
     EXPECT_EQ(0, std::memcmp(expected.bytes.data() + 4, sbBlkCount, 4));
@@ -65,8 +64,8 @@ TEST_F(MapExtension, TheTwoNewEntriesKeepWhatTheOldFreeEntryHeld) {
         old.bytes[i] = UInt8(i * 7 + 1);
     }
     old.setPmSig(kPartitionEntrySignature);
-    old.setPmPyPartStart(268000000);
-    old.setPmPartBlkCnt(435455);
+    old.setPmPyPartStart(kWorkedFreeStart);
+    old.setPmPartBlkCnt(kWorkedFreeBlocks);
     old.setPmPartName("Extra");
     old.setPmParType("Apple_Free");
     Load(image);
@@ -105,9 +104,9 @@ TEST_F(MapExtension, MergedFreeEntriesAreConvertedAsOne) {
     ASSERT_EQ(ExtendMapImage(kWorkedDriveBytes), MapOutcome::readyToHandOver);
     EXPECT_EQ(MapSlot(1).pmMapBlkCnt(), 4u);
     EXPECT_EQ(MapSlot(3).pmPyPartStart(), 1000000u);
-    EXPECT_EQ(MapSlot(3).pmPartBlkCnt(), kWorkedBlocks - 1000000 - 17);
+    EXPECT_EQ(MapSlot(3).pmPartBlkCnt(), kWorkedDriveBlocks - 1000000 - 17);
     EXPECT_EQ(MapSlot(4).pmPartName(), "Extra");
-    EXPECT_EQ(MapSlot(4).pmPyPartStart(), kWorkedBlocks - 17);
+    EXPECT_EQ(MapSlot(4).pmPyPartStart(), kWorkedDriveBlocks - 17);
     EXPECT_FALSE(IsPartitionEntry(MapSlot(5)));
 }
 
@@ -146,14 +145,14 @@ TEST_F(MapExtension, BoundaryMapsThatAreExtended) {
     const Case cases[] = {
         {"the map partition just holds the new entry",
          MapImageBuilder(0x0FFFFFFF, 4).addHFS("A", 64, 100).addFree(164, 1000).build(),
-         kWorkedDriveBytes, kWorkedBlocks - 164 - 17},
+         kWorkedDriveBytes, kWorkedDriveBlocks - 164 - 17},
         {"one block for the new volume", MapImageBuilder(0x0FFFFFFF).addFree(1000, 5).build(),
          (1000 + 18) * 512LL, 1},
         {"the largest drive a map can describe",
          MapImageBuilder(0x0FFFFFFF).addFree(1000, 5).build(), 0xFFFFFFFFLL * 512 + 511,
          0xFFFFFFFF - 1000 - 17},
         {"a full map made room for by the merge", full.build(), kWorkedDriveBytes,
-         kWorkedBlocks - 100000 - 17},
+         kWorkedDriveBlocks - 100000 - 17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,8 +200,8 @@ TEST_F(MapExtension, RefusedMapsAreLeftAsRead) {
         {"a full map ending in HFS", fullEndingInHFS.build(), kWorkedDriveBytes,
          MapOutcome::lastPartitionNotFree},
         {"one block behind the free entry, whoever made it",
-         MapImageBuilder(0x0FFFFFFF).addFree(1000, kWorkedBlocks - 1001).build(), kWorkedDriveBytes,
-         MapOutcome::alreadyUpdated},
+         MapImageBuilder(0x0FFFFFFF).addFree(1000, kWorkedDriveBlocks - 1001).build(),
+         kWorkedDriveBytes, MapOutcome::alreadyUpdated},
         {"all 63 slots in use", full.build(), kWorkedDriveBytes, MapOutcome::noRoomForEntry},
         {"the map partition ends at the last entry",
          MapImageBuilder(0x0FFFFFFF, 3).addHFS("A", 64, 100).addFree(164, 1000).build(),
@@ -271,7 +270,7 @@ TEST_F(MapExtension, AMapDamagedBeforeTheEditIsRefusedUntouchedAndTheDamageNamed
         {"an entry past the drive's end",
          [](MapImage& m) { m.slot(3).setPmPartBlkCnt(44'581'809); },
          MapDamageKind::entryPastDriveEnd,
-         {3, 312'581'809, 312'581'808}},
+         {3, 312'581'809, kWorkedDriveBlocks}},
         {"two map entries",
          [](MapImage& m) { m.slot(3).setPmParType("Apple_partition_map"); },
          MapDamageKind::twoMapEntries,
@@ -315,8 +314,8 @@ TEST_F(MapExtension, FreeEntriesApartOnTheDiskStayApartAndTheLastOneIsConverted)
     }
     EXPECT_EQ(MapSlot(4).pmPartName(), "Apple_HFS_Untitled_2");
     EXPECT_EQ(MapSlot(4).pmPyPartStart(), 1000001u);
-    EXPECT_EQ(MapSlot(4).pmPartBlkCnt(), kWorkedBlocks - 1000001 - 17);
-    EXPECT_EQ(MapSlot(5).pmPyPartStart(), kWorkedBlocks - 17);
+    EXPECT_EQ(MapSlot(4).pmPartBlkCnt(), kWorkedDriveBlocks - 1000001 - 17);
+    EXPECT_EQ(MapSlot(5).pmPyPartStart(), kWorkedDriveBlocks - 17);
     EXPECT_TRUE(BufferBehindImageIsZero());
 }
 

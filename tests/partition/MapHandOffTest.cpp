@@ -4,6 +4,7 @@
 #include "platform/iokit/Registry.h"
 
 #include "MapBufferFixture.h"
+#include "tests/support/WorkedExample.h"
 
 #include <memory>
 #include <optional>
@@ -101,7 +102,7 @@ class MapHandOff : public MapBufferTest {
 
 TEST_F(MapHandOff, TheDriverLearnsTheMapReadAndThenGetsExactlyThe32KBImage) {
     const MapImage read = MapImageBuilder(0x0FFFFFFF).addFree(64, 1000).build();
-    const MapImage image = MapImageBuilder(312581808).addHFS("A", 64, 1000).build();
+    const MapImage image = MapImageBuilder(kWorkedDriveBlocks).addHFS("A", 64, 1000).build();
     Load(image);
     std::memset(myIOBuffer + kMapImageSize, 0xEE, kBlockSize); // block 64 is not handed over
 

@@ -4,15 +4,15 @@
 #include "partition/MapExtension.h"
 
 #include "MapBufferFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WorkedExample.h"
 
 #include <algorithm>
 #include <array>
 #include <blkid/blkid.h>
-#include <cstdio>
 #include <fcntl.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -20,29 +20,6 @@
 namespace {
 
 constexpr UInt64 k128GiBDiskBytes = UInt64(0x0FFFFFFF) * 512;
-constexpr SInt64 kGrownDiskBytes = 160041885696; // 312,581,808 blocks
-constexpr UInt32 kGrownBlocks = 312581808;
-
-struct CommandResult {
-    int status;
-    std::string output; // standard output and standard error together
-};
-
-CommandResult RunCommand(const std::string& command) {
-    CommandResult result{-1, {}};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    std::array<char, 4096> chunk;
-    size_t got;
-    while ((got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
-        result.output.append(chunk.data(), got);
-    }
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 // One partition as libblkid reports it, in 512-byte sectors.
 struct ProbedPartition {
@@ -79,10 +56,6 @@ std::pair<std::string, std::vector<ProbedPartition>> ProbePartitions(const std::
     return found;
 }
 
-std::string Quoted(const std::string& path) {
-    return "'" + path + "'";
-}
-
 // A file of the given size, all holes.
 void MakeSparseFile(const std::string& path, UInt64 size) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
@@ -104,8 +77,8 @@ class PartedPeer : public MapBufferTest {
   protected:
     void SetUp() override {
         MapBufferTest::SetUp();
-        if (RunCommand("command -v " PARTED_PROGRAM " && command -v " HFORMAT_PROGRAM).status !=
-            0) {
+        if (Capture(ShellCommand("command -v " PARTED_PROGRAM " && command -v " HFORMAT_PROGRAM))
+                .status != 0) {
             FAIL() << "GNU parted and hfsutils are needed: run scripts/setup";
         }
     }
@@ -114,10 +87,10 @@ class PartedPeer : public MapBufferTest {
     std::string PartedDisk(const std::string& mkpart) {
         const std::string disk = dir / "disk.img";
         MakeSparseFile(disk, k128GiBDiskBytes);
-        const CommandResult made =
-            RunCommand(PARTED_PROGRAM " -s " + Quoted(disk) + " mklabel mac " + mkpart);
+        const CommandOutput made = Capture(ShellCommand(PARTED_PROGRAM " -s " + ShellQuote(disk) +
+                                                        " mklabel mac " + mkpart + " 2>&1"));
         EXPECT_EQ(made.status, 0) << made.output;
-        MakeSparseFile(disk, kGrownDiskBytes);
+        MakeSparseFile(disk, kWorkedDriveBytes);
         return disk;
     }
 
@@ -128,7 +101,7 @@ class PartedPeer : public MapBufferTest {
         const bool read = ReadBytesFromBlock512DevFile(fd, 0, kMapImageSize, myIOBuffer);
         close(fd);
         EXPECT_TRUE(read);
-        return ExtendMapImage(kGrownDiskBytes);
+        return ExtendMapImage(kWorkedDriveBytes);
     }
 
     TempFolder dir;
@@ -141,12 +114,13 @@ TEST_F(PartedPeer, TheExtendedMapIsReadBackAndTheNewVolumeFormatted) {
     ASSERT_EQ(ExtendDisk(disk), MapOutcome::readyToHandOver);
     WriteMapImage(disk, Image());
 
-    const CommandResult print = RunCommand(PARTED_PROGRAM " -s " + Quoted(disk) + " unit s print");
+    const CommandOutput print =
+        Capture(ShellCommand(PARTED_PROGRAM " -s " + ShellQuote(disk) + " unit s print 2>&1"));
     ASSERT_EQ(print.status, 0) << print.output;
     EXPECT_EQ(print.output.find("Warning"), std::string::npos) << print.output;
     EXPECT_EQ(print.output.find("Error"), std::string::npos) << print.output;
-    const CommandResult machine =
-        RunCommand(PARTED_PROGRAM " -s -m " + Quoted(disk) + " unit s print");
+    const CommandOutput machine =
+        Capture(ShellCommand(PARTED_PROGRAM " -s -m " + ShellQuote(disk) + " unit s print 2>&1"));
     ASSERT_EQ(machine.status, 0) << machine.output;
     EXPECT_NE(machine.output.find(":312581808s:file:512:512:mac:"), std::string::npos)
         << machine.output;
@@ -158,9 +132,9 @@ TEST_F(PartedPeer, TheExtendedMapIsReadBackAndTheNewVolumeFormatted) {
         << machine.output;
 
     // hfsutils numbers the HFS partitions only: the new volume is the second.
-    const std::string home = "HOME=" + Quoted(dir.path().string());
-    const CommandResult format =
-        RunCommand(home + " " HFORMAT_PROGRAM " -l Extended " + Quoted(disk) + " 2");
+    const std::string home = "HOME=" + ShellQuote(dir.path().string());
+    const CommandOutput format = Capture(
+        ShellCommand(home + " " HFORMAT_PROGRAM " -l Extended " + ShellQuote(disk) + " 2 2>&1"));
     ASSERT_EQ(format.status, 0) << format.output;
     EXPECT_NE(format.output.find("Volume name is \"Extended\""), std::string::npos)
         << format.output;
@@ -181,7 +155,7 @@ TEST_F(PartedPeer, TheExtendedMapIsReadBackAndTheNewVolumeFormatted) {
     EXPECT_EQ(ReadAt(disk, start + size - 2, 2), "BD");
 
     // Nothing was written behind the volume: the free entry and the last block.
-    EXPECT_EQ(ReadAt(disk, kGrownBlocks - 17, 17 * 512), std::string(17 * 512, '\0'));
+    EXPECT_EQ(ReadAt(disk, kWorkedDriveBlocks - 17, 17 * 512), std::string(17 * 512, '\0'));
 
     // The next attempt finds the drive updated.
     EXPECT_EQ(ExtendDisk(disk), MapOutcome::alreadyUpdated);
@@ -195,11 +169,11 @@ TEST_F(PartedPeer, LibblkidFindsTheNewVolumeAndTheFreeEntryBehindIt) {
     const auto [table, partitions] = ProbePartitions(disk);
     EXPECT_EQ(table, "mac");
     const ProbedPartition volume{1000001, 311581790, "Apple_HFS_Untitled_2", "Apple_HFS"};
-    const ProbedPartition behind{kGrownBlocks - 17, 16, "Extra", "Apple_Free"};
+    const ProbedPartition behind{kWorkedDriveBlocks - 17, 16, "Extra", "Apple_Free"};
     EXPECT_NE(std::find(partitions.begin(), partitions.end(), volume), partitions.end());
     EXPECT_NE(std::find(partitions.begin(), partitions.end(), behind), partitions.end());
     for (const ProbedPartition& p : partitions) {
-        EXPECT_LE(p.start + p.size, kGrownBlocks - 1) << p.name << " reaches the last block";
+        EXPECT_LE(p.start + p.size, kWorkedDriveBlocks - 1) << p.name << " reaches the last block";
     }
 }
 
@@ -217,7 +191,7 @@ TEST_F(PartedPeer, AGapInFrontOfTheFirstVolumeStaysFreeAndTheEndBecomesTheVolume
         {2048, 997953, "Data", "Apple_HFS"},
         {64, 1984, "Extra", "Apple_Free"},
         {1000001, 311581790, "Apple_HFS_Untitled_2", "Apple_HFS"},
-        {kGrownBlocks - 17, 16, "Extra", "Apple_Free"},
+        {kWorkedDriveBlocks - 17, 16, "Extra", "Apple_Free"},
     };
     for (const ProbedPartition& p : expected)
         EXPECT_NE(std::find(partitions.begin(), partitions.end(), p), partitions.end()) << p.name;

@@ -25,8 +25,10 @@
 
 #include "host/DemoHost.h"
 #include "partition/MapImageBuilder.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TextFiles.h"
+#include "tests/support/WorkedExample.h"
 
 namespace {
 
@@ -90,39 +92,13 @@ ProgramRun RunProgram(const fs::path& program, const Environment& environment) {
     std::vector<std::string> variables;
     for (const auto& [name, value] : environment)
         variables.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::string programPath = program.string();
-    char* argv[] = {programPath.data(), nullptr};
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t child = 0;
+    ProcessEnding ending =
+        RunProcess({program.string()}, variables, "/dev/null", out, err, std::chrono::minutes(1));
     ProgramRun run;
-    int spawned = posix_spawn(&child, programPath.c_str(), &files, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
-        run.errors = "cannot start " + programPath;
-        return run;
-    }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            run.errors = "killed after a minute\n";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
+    if (ending.overran)
+        run.errors = "killed after a minute\n";
+    if (!ending.killed)
+        run.status = ending.exitStatus;
     run.errors += ReadFile(err);
     return run;
 }
@@ -242,14 +218,14 @@ void ExpectWorkedExampleExtended(const ProgramRun& run, const MapImage& before,
 
     // On disk: the free space at the end is a new volume to 17 blocks before
     // the end of the drive, with 16 free blocks behind it.
-    const UInt32 driveBlocks = 160'041'885'696ull / 512;
+    const UInt32 driveBlocks = kWorkedDriveBytes / 512;
     EXPECT_EQ(after.descriptor().sbBlkCount(), driveBlocks);
     ASSERT_EQ(after.slot(1).pmMapBlkCnt(), before.slot(1).pmMapBlkCnt() + 1);
     const Partition& volume = after.slot(3);
     EXPECT_EQ(volume.pmParType(), "Apple_HFS");
     EXPECT_TRUE(volume.pmPartName().starts_with("Apple_HFS_Untitled_")) << volume.pmPartName();
-    EXPECT_EQ(volume.pmPyPartStart(), 268'000'000u);
-    EXPECT_EQ(volume.pmPartBlkCnt(), driveBlocks - 17 - 268'000'000u);
+    EXPECT_EQ(volume.pmPyPartStart(), kWorkedFreeStart);
+    EXPECT_EQ(volume.pmPartBlkCnt(), driveBlocks - 17 - kWorkedFreeStart);
     const Partition& tail = after.slot(4);
     EXPECT_EQ(tail.pmParType(), "Apple_Free");
     EXPECT_EQ(tail.pmPyPartStart(), driveBlocks - 17);

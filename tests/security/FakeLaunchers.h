@@ -5,6 +5,8 @@
 // for a password.
 #pragma once
 
+#include "tests/support/ChildProcess.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,14 +30,6 @@ inline constexpr const char* kDismissed =
 inline constexpr const char* kNotAuthorized =
     "Error executing command as another user: Not authorized";
 
-// text in single quotes for the shell.
-inline std::string ShellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 // Writes an executable shell script (anyone may run it) to path.
 inline void WriteShellScript(const fs::path& path, const std::string& commands) {
     std::ofstream(path) << "#!/bin/sh\n" << commands;
@@ -45,7 +39,7 @@ inline void WriteShellScript(const fs::path& path, const std::string& commands) 
 
 // Shell commands that write line to standard error.
 inline std::string Complain(const std::string& line) {
-    return "printf '%s\\n' " + ShellQuoted(line) + " >&2\n";
+    return "printf '%s\\n' " + ShellQuote(line) + " >&2\n";
 }
 
 // folder/name: appends its own path and its arguments to record, one a line
@@ -53,7 +47,7 @@ inline std::string Complain(const std::string& line) {
 inline void InstallFakeLauncher(const fs::path& folder, const std::string& name,
                                 const fs::path& record, const std::string& commands) {
     WriteShellScript(folder / name, "{ printf '%s\\n' \"$0\" \"$@\"; echo; } >> " +
-                                        ShellQuoted(record.string()) + "\n" + commands);
+                                        ShellQuote(record.string()) + "\n" + commands);
 }
 
 // The calls in a record, in order: each the launcher's path and arguments.

@@ -429,15 +429,9 @@ TEST_F(TerminalViewTest, WithoutATerminalItCanDrawOnTheProgramStaysHeadless) {
                           "-u PKEXEC_UID -u SUDO_UID -u SUDO_GID CAPEXT_HOST=" +
                           ShellQuote(Host().string()) + " " + ShellQuote(kProgram) +
                           " </dev/null 2>/dev/null";
-    FILE* output = popen(command.c_str(), "r");
-    ASSERT_NE(output, nullptr);
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, output)) > 0)
-        text.append(buffer, n);
-    EXPECT_EQ(pclose(output), 0);
-    EXPECT_EQ(text.rfind("{\"event\":\"state\"", 0), 0u) << text;
+    const CommandOutput run = Capture(ShellCommand(command));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.rfind("{\"event\":\"state\"", 0), 0u) << run.output;
 
     TmuxTerminal dumb("TERM=dumb " + ShellQuote(kProgram) + "; exec sleep 600",
                       {{"CAPEXT_HOST", Host().string()}, {"SHELL", "/bin/sh"}});

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,46 +14,6 @@ extern char** environ;
 
 namespace terminal_test {
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-};
-
-// Runs a program with the arguments and environment given; answers its exit
-// status and standard output. Standard error goes to this process's.
-Outcome Run(const std::vector<std::string>& argv, char* const* environment) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-
-    Outcome outcome;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        outcome.out.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    if (spawned != 0)
-        return outcome;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
 
 std::string UniqueSocketName() {
     static std::atomic<int> counter{0};
@@ -73,13 +31,6 @@ bool Dropped(const std::string& entry) {
 
 } // namespace
 
-std::string ShellQuote(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 TmuxTerminal::TmuxTerminal(const std::string& command,
                            const std::map<std::string, std::string>& environment, int columns,
                            int rows)
@@ -93,23 +44,19 @@ TmuxTerminal::TmuxTerminal(const std::string& command,
     entries.push_back("LANG=C.UTF-8");
     for (const auto& [name, value] : environment)
         entries.push_back(name + "=" + value);
-    std::vector<char*> pointers;
-    for (std::string& entry : entries)
-        pointers.push_back(entry.data());
-    pointers.push_back(nullptr);
 
-    Outcome started =
-        Run({CAPEXT_TMUX, "-u", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s",
-             session_, "-x", std::to_string(columns), "-y", std::to_string(rows), command},
-            pointers.data());
-    EXPECT_EQ(started.status, 0) << "tmux could not start " << command;
+    CommandOutput started =
+        Capture({CAPEXT_TMUX, "-u", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s",
+                 session_, "-x", std::to_string(columns), "-y", std::to_string(rows), command},
+                entries);
+    EXPECT_EQ(started.status, 0) << "tmux could not start " << command << ": " << started.errors;
     socketPath_ = Tmux({"display-message", "-p", "#{socket_path}"});
     if (!socketPath_.empty() && socketPath_.back() == '\n')
         socketPath_.pop_back();
 }
 
 TmuxTerminal::~TmuxTerminal() {
-    Run({CAPEXT_TMUX, "-L", socket_, "kill-server"}, environ);
+    Capture({CAPEXT_TMUX, "-L", socket_, "kill-server"});
     // The server leaves its socket behind.
     if (!socketPath_.empty())
         unlink(socketPath_.c_str());
@@ -117,9 +64,9 @@ TmuxTerminal::~TmuxTerminal() {
 
 std::string TmuxTerminal::Tmux(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {CAPEXT_TMUX, "-u", "-L", socket_});
-    Outcome outcome = Run(arguments, environ);
-    EXPECT_EQ(outcome.status, 0) << "tmux " << arguments[4] << " failed";
-    return outcome.out;
+    CommandOutput outcome = Capture(arguments);
+    EXPECT_EQ(outcome.status, 0) << "tmux " << arguments[4] << " failed: " << outcome.errors;
+    return outcome.output;
 }
 
 void TmuxTerminal::Keys(const std::vector<std::string>& keys) {

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include "tests/support/ChildProcess.h"
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -50,8 +52,5 @@ class TmuxTerminal {
     std::string socketPath_;
     std::string session_ = "capext";
 };
-
-// The shell command text of one word, quoted.
-std::string ShellQuote(const std::string& word);
 
 } // namespace terminal_test

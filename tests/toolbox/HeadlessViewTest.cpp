@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/Windows.h"
 #include "platform/corefoundation/CoreFoundation.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
@@ -81,28 +82,17 @@ TEST(HeadlessJson, AlertLinesShowKindTitleAndTexts) {
               "\"message\":\"Done \\\"now\\\".\",\"secondary\":\"Restart.\"}");
 }
 
-// Handlers that behave as the program's do, without its drives: About shows
-// the About window, a popup hit writes the chosen item into ('stxt', 1) and
-// raises an alert for item 1, the push button writes ('stxt', 2), closing
-// the main window ends the loop.
+// The application's own command handler shows the About window. Beside it a
+// main window handler that behaves as the program's does, without its
+// drives: a popup hit writes the chosen item into ('stxt', 1) and raises an
+// alert for item 1, the push button writes ('stxt', 2), closing the main
+// window ends the loop.
 WindowRef gTestMain = nullptr;
-WindowRef gTestAbout = nullptr;
 bool gExitOnPush = false;
 
 void SetText(SInt32 id, const std::string& text) {
     SetControlData(ControlOf(gTestMain, 'stxt', id), 0, kControlStaticTextTextTag,
                    static_cast<Size>(text.size()), text.data());
-}
-
-OSStatus AppHandler(EventHandlerCallRef, EventRef event, void*) {
-    HICommand command{};
-    GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command,
-                      nullptr, &command);
-    if (command.commandID != kHICommandAbout)
-        return eventNotHandledErr;
-    ShowWindow(gTestAbout);
-    SelectWindow(gTestAbout);
-    return noErr;
 }
 
 OSStatus MainHandler(EventHandlerCallRef, EventRef event, void*) {
@@ -139,7 +129,7 @@ class HeadlessRun : public ToolboxTest {
         ToolboxTest::SetUp();
         LoadMainNib();
         gTestMain = mainWindow_;
-        gTestAbout = aboutWindow_;
+        gAboutWindow = aboutWindow_;
         gExitOnPush = false;
         ShowWindow(mainWindow_);
         DeactivateControl(ControlOf(mainWindow_, 'push', 1));
@@ -147,7 +137,7 @@ class HeadlessRun : public ToolboxTest {
         const EventTypeSpec appEvents[] = {{kEventClassCommand, kEventCommandProcess}};
         const EventTypeSpec mainEvents[] = {{kEventClassWindow, kEventWindowClose},
                                             {kEventClassControl, kEventControlHit}};
-        InstallEventHandler(GetApplicationEventTarget(), AppHandler, 1, appEvents, nullptr,
+        InstallEventHandler(GetApplicationEventTarget(), DoAppCommandProcess, 1, appEvents, nullptr,
                             nullptr);
         InstallEventHandler(GetWindowEventTarget(mainWindow_), MainHandler, 2, mainEvents, nullptr,
                             nullptr);
@@ -172,6 +162,11 @@ class HeadlessRun : public ToolboxTest {
         ControlButtonContentInfo content{kControlContentIconRef, {icon}};
         SetControlData(ControlOf(mainWindow_, 'icon', 3), kControlIconPart, kControlIconContentTag,
                        sizeof content, &content);
+    }
+
+    void TearDown() override {
+        gAboutWindow = nullptr;
+        ToolboxTest::TearDown();
     }
 
     std::string State(int value, const std::string& stxt1, const std::string& stxt2, bool push,

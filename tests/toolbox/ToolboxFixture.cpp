@@ -71,10 +71,3 @@ void WriteIconFamily(const std::string& path) {
     std::free(family);
     icns_free_image(&image);
 }
-
-RecordingView& InstallRecordingView() {
-    auto view = std::make_unique<RecordingView>();
-    RecordingView& recording = *view;
-    toolbox::SetToolboxView(std::move(view));
-    return recording;
-}
