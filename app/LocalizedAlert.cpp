@@ -7,7 +7,7 @@
 namespace {
 
 // The window title of each alert kind. Titles are not translated.
-CFStringRef AlertTitle(SInt16 kind) {
+CFStringRef AlertTitle(AlertType kind) {
     switch (kind) {
     case kAlertStopAlert:
         return CFSTR("Error");
@@ -43,11 +43,11 @@ CFStringRef CopyLocalizedText(CFStringRef key, std::span<const std::string> para
 
 } // namespace
 
-void DoStandardLocalizedAlert(CFStringRef message, CFStringRef secondary, SInt16 kind) {
+void DoStandardLocalizedAlert(CFStringRef message, CFStringRef secondary, AlertType kind) {
     DoStandardLocalizedAlertWithParams(message, secondary, kind, {});
 }
 
-void DoStandardLocalizedAlertWithParams(CFStringRef message, CFStringRef secondary, SInt16 kind,
+void DoStandardLocalizedAlertWithParams(CFStringRef message, CFStringRef secondary, AlertType kind,
                                         std::span<const std::string> params) {
     AlertStdCFStringAlertParamRec param;
     GetStandardAlertDefaultParams(&param, kStdCFStringAlertVersionOne);

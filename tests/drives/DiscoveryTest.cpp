@@ -41,16 +41,15 @@ TEST_F(DiscoveryTest, DriversAreListedInPlaneOrderAndHeldForTheRun) {
                               MediaIcon("com.apple.iokit.IOStorageFamily", "Internal.icns");
     const std::string alphaMedia = String("BSD Name", "disk1") + Integer("Size", "160041885696");
     const std::string beta = Characteristics("Beta");
-    LoadRegistry(
-        Entry("AppleKeyLargo") +
-        Entry("IOPCIDevice", Data("AAPL,bus-id", "AAAAAQ=="),
-              Entry("IOATADevice", Integer("unit number", "0", 32),
-                    DriverEntry(alpha, Entry("IOMedia", alphaMedia))) +
-                  // A class derived from the driver's.
-                  Entry("IOATADevice", "",
-                        Entry("com_Varnholme_ATA6BlockStorageDriverPlus", beta, "",
-                              {kATA6DriverClassName, "IOBlockStorageDriver", "IOService"}))) +
-        Entry("AppleUSBEHCI", "", DriverEntry(Characteristics("Gamma"))));
+    LoadRegistry(Entry("AppleKeyLargo") +
+                 Entry("IOPCIDevice", Data("AAPL,bus-id", "AAAAAQ=="),
+                       Entry("IOATADevice", Integer("unit number", "0", 32),
+                             DriverEntry(alpha, Entry("IOMedia", alphaMedia))) +
+                           // A class derived from the driver's.
+                           Entry("IOATADevice", "",
+                                 Entry(kDriverClassName "Plus", beta, "",
+                                       {kDriverClassName, "IOBlockStorageDriver", "IOService"}))) +
+                 Entry("AppleUSBEHCI", "", DriverEntry(Characteristics("Gamma"))));
     AddIcon(kIconPath);
 
     const io_object_t first = NextHandle();
@@ -92,7 +91,7 @@ TEST_F(DiscoveryTest, DriversAreListedInPlaneOrderAndHeldForTheRun) {
                                                gSavedDriveInfoArray[2].driverService};
     EXPECT_EQ(services, held);
     for (io_object_t service : services)
-        EXPECT_TRUE(IOObjectConformsTo(service, kATA6DriverClassName));
+        EXPECT_TRUE(IOObjectConformsTo(service, kDriverClassName));
 }
 
 TEST_F(DiscoveryTest, DriveWithoutPropertiesIsStillListed) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "host/DriverStandIn.h"
-#include "partition/MapHandOff.h"
 #include "partition/MapImageBuilder.h"
 #include "platform/corefoundation/CFHelpers.h"
 #include "platform/iokit/Registry.h"
@@ -35,7 +34,7 @@ class HostFixture : public ::testing::Test {
         auto nub = std::make_shared<iokit::Entry>("ATADeviceNub", "ATADeviceNub",
                                                   std::vector<std::string>{"IOService"});
         driver_ = std::make_shared<iokit::Entry>(
-            host::kDriverClassName, host::kDriverClassName,
+            kDriverClassName, kDriverClassName,
             std::vector<std::string>{"IOBlockStorageDriver", "IOService"});
         media_ = std::make_shared<iokit::Entry>("IOMedia", "Media",
                                                 std::vector<std::string>{"IOService"});
@@ -90,7 +89,7 @@ class HostFixture : public ::testing::Test {
                                                          kIORegistryIterateRecursively, &iterator));
         IOReturn status = kIOReturnNotFound;
         while (io_object_t object = IOIteratorNext(iterator)) {
-            if (IOObjectConformsTo(object, host::kDriverClassName))
+            if (IOObjectConformsTo(object, kDriverClassName))
                 status = IORegistryEntrySetCFProperty(object, key, value);
             IOObjectRelease(object);
         }

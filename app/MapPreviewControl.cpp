@@ -1,6 +1,7 @@
-#include "partition/MapPreviewControl.h"
+#include "app/MapPreviewControl.h"
 
 #include "app/ControlHelpers.h"
+#include "app/OutcomeAlerts.h"
 #include "drives/DriveTable.h"
 #include "format/ByteSizeText.h"
 #include "format/ParamText.h"

@@ -1,9 +1,9 @@
-#include "partition/MapHandOff.h"
+#include "drives/MapHandOff.h"
 
 #include "platform/corefoundation/CFHelpers.h"
 #include "platform/iokit/Registry.h"
 
-#include "MapBufferFixture.h"
+#include "tests/partition/MapBufferFixture.h"
 
 #include <memory>
 #include <optional>
@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kDriverClass = "com_Varnholme_ATA6BlockStorageDriver";
-
 // A registry with one driver entry whose property sets are recorded and
 // answered here; a refusal leaves the result dictionary given by the test.
 class MapHandOff : public MapBufferTest {
@@ -21,10 +19,10 @@ class MapHandOff : public MapBufferTest {
     void SetUp() override {
         MapBufferTest::SetUp();
         auto root = std::make_shared<iokit::Entry>("IORegistryEntry", "Root");
-        root->AddChild(std::make_shared<iokit::Entry>(kDriverClass, "Driver"));
+        root->AddChild(std::make_shared<iokit::Entry>(kDriverClassName, "Driver"));
         iokit::SetRegistryRoot(root);
         iokit::SetPropertyHandler(
-            kDriverClass, [this](iokit::Entry& entry, CFStringRef key, CFTypeRef value) {
+            kDriverClassName, [this](iokit::Entry& entry, CFStringRef key, CFTypeRef value) {
                 Set set{cf::ToUTF8(key), {}};
                 if (CFGetTypeID(value) == CFDataGetTypeID()) {
                     auto data = static_cast<CFDataRef>(value);
@@ -43,7 +41,7 @@ class MapHandOff : public MapBufferTest {
                                            kIORegistryIterateRecursively, &it),
                   KERN_SUCCESS);
         while (io_object_t object = IOIteratorNext(it)) {
-            if (IOObjectConformsTo(object, kDriverClass)) {
+            if (IOObjectConformsTo(object, kDriverClassName)) {
                 driver = object;
             } else {
                 IOObjectRelease(object);
