@@ -1,6 +1,6 @@
 #include "app/LocalizedAlert.h"
 
-#include "format/ParamText.h"
+#include "app/LocalizedText.h"
 #include "platform/toolbox/StandardAlerts.h"
 #include "platform/toolbox/Windows.h"
 
@@ -18,27 +18,6 @@ CFStringRef AlertTitle(AlertType kind) {
     default:
         return CFSTR("Message");
     }
-}
-
-// The text for key in the bundle's default strings table, or the key itself,
-// with the parameters in place.
-CFStringRef CopyLocalizedText(CFStringRef key, std::span<const std::string> params) {
-    CFStringRef text = CFBundleCopyLocalizedString(CFBundleGetMainBundle(), key, key, nullptr);
-    if (params.empty() || text == nullptr) {
-        return text;
-    }
-    char buffer[4096];
-    if (!CFStringGetCString(text, buffer, sizeof buffer, kCFStringEncodingUTF8)) {
-        return text;
-    }
-    const std::string substituted = SubstituteParamText(buffer, params);
-    CFStringRef result =
-        CFStringCreateWithCString(kCFAllocatorDefault, substituted.c_str(), kCFStringEncodingUTF8);
-    if (result == nullptr) {
-        return text;
-    }
-    CFRelease(text);
-    return result;
 }
 
 } // namespace

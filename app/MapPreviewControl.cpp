@@ -1,10 +1,10 @@
 #include "app/MapPreviewControl.h"
 
 #include "app/ControlHelpers.h"
+#include "app/LocalizedText.h"
 #include "app/OutcomeAlerts.h"
 #include "drives/DriveTable.h"
 #include "format/ByteSizeText.h"
-#include "format/ParamText.h"
 #include "partition/MapPreview.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/DriveMapControl.h"
@@ -45,22 +45,13 @@ constexpr const char* const* kCaptionKeys = kTexts + 1;
 MapPreview gPreview;
 DriveMapContent gContent;
 
-// The text for key in the strings table, with "^0" to "^9" replaced by params.
+// CopyLocalizedText for a key written as a C string.
 CFStringRef CopyLocalizedText(const char* key, std::span<const std::string> params = {}) {
     CFStringRef keyString =
         CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingUTF8);
-    CFStringRef text =
-        CFBundleCopyLocalizedString(CFBundleGetMainBundle(), keyString, keyString, nullptr);
+    CFStringRef text = ::CopyLocalizedText(keyString, params);
     CFRelease(keyString);
-    char buffer[4096];
-    if (params.empty() || text == nullptr ||
-        !CFStringGetCString(text, buffer, sizeof buffer, kCFStringEncodingUTF8)) {
-        return text;
-    }
-    CFRelease(text);
-    const std::string substituted = SubstituteParamText(buffer, params);
-    return CFStringCreateWithCString(kCFAllocatorDefault, substituted.c_str(),
-                                     kCFStringEncodingUTF8);
+    return text;
 }
 
 template <size_t room> void CopyText(char (&field)[room], std::string_view text) {
