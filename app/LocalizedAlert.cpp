@@ -1,13 +1,13 @@
 #include "app/LocalizedAlert.h"
 
-#include "format/ParamText.h"
+#include "app/LocalizedText.h"
 #include "platform/toolbox/StandardAlerts.h"
 #include "platform/toolbox/Windows.h"
 
 namespace {
 
 // The window title of each alert kind. Titles are not translated.
-CFStringRef AlertTitle(SInt16 kind) {
+CFStringRef AlertTitle(AlertType kind) {
     switch (kind) {
     case kAlertStopAlert:
         return CFSTR("Error");
@@ -22,38 +22,11 @@ CFStringRef AlertTitle(SInt16 kind) {
 
 } // namespace
 
-CFStringRef CopyLocalizedText(CFStringRef key, std::span<const std::string> params) {
-    CFStringRef text = CFBundleCopyLocalizedString(CFBundleGetMainBundle(), key, key, nullptr);
-    if (params.empty() || text == nullptr) {
-        return text;
-    }
-    char buffer[4096];
-    if (!CFStringGetCString(text, buffer, sizeof buffer, kCFStringEncodingUTF8)) {
-        return text;
-    }
-    const std::string substituted = SubstituteParamText(buffer, params);
-    CFStringRef result =
-        CFStringCreateWithCString(kCFAllocatorDefault, substituted.c_str(), kCFStringEncodingUTF8);
-    if (result == nullptr) {
-        return text;
-    }
-    CFRelease(text);
-    return result;
-}
-
-CFStringRef CopyLocalizedText(const char* key, std::span<const std::string> params) {
-    CFStringRef keyString =
-        CFStringCreateWithCString(kCFAllocatorDefault, key, kCFStringEncodingUTF8);
-    CFStringRef text = CopyLocalizedText(keyString, params);
-    CFRelease(keyString);
-    return text;
-}
-
-void DoStandardLocalizedAlert(CFStringRef message, CFStringRef secondary, SInt16 kind) {
+void DoStandardLocalizedAlert(CFStringRef message, CFStringRef secondary, AlertType kind) {
     DoStandardLocalizedAlertWithParams(message, secondary, kind, {});
 }
 
-void DoStandardLocalizedAlertWithParams(CFStringRef message, CFStringRef secondary, SInt16 kind,
+void DoStandardLocalizedAlertWithParams(CFStringRef message, CFStringRef secondary, AlertType kind,
                                         std::span<const std::string> params) {
     AlertStdCFStringAlertParamRec param;
     GetStandardAlertDefaultParams(&param, kStdCFStringAlertVersionOne);

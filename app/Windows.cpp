@@ -1,9 +1,9 @@
 #include "app/Windows.h"
 
 #include "app/ControlHelpers.h"
+#include "app/FixPartitionMap.h"
+#include "app/MapPreviewControl.h"
 #include "drives/DriveSelection.h"
-#include "partition/MapExtension.h"
-#include "partition/MapPreviewControl.h"
 #include "platform/toolbox/CarbonEvents.h"
 #include "platform/toolbox/Controls.h"
 #include "platform/toolbox/Nibs.h"

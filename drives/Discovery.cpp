@@ -3,6 +3,7 @@
 #include "app/ControlHelpers.h"
 #include "app/Windows.h"
 #include "drives/DriveTable.h"
+#include "drives/DriverInterface.h"
 #include "drives/RegistryReaders.h"
 #include "format/ByteSizeText.h"
 
@@ -35,7 +36,7 @@ void FillDriveRecord(SavedDriveInfo& drive, SInt16 index, io_service_t service) 
 kern_return_t FindAllATADrives() {
     std::memset(gSavedDriveInfoArray, 0, sizeof gSavedDriveInfoArray);
 
-    CFMutableDictionaryRef matching = IOServiceMatching(kATA6DriverClassName);
+    CFMutableDictionaryRef matching = IOServiceMatching(kDriverClassName);
     if (matching == nullptr) {
         return KERN_SUCCESS;
     }
@@ -55,7 +56,7 @@ kern_return_t FindAllATADrives() {
         if (entry == 0) {
             break;
         }
-        if (!IOObjectConformsTo(entry, kATA6DriverClassName)) {
+        if (!IOObjectConformsTo(entry, kDriverClassName)) {
             IOObjectRelease(entry);
             continue;
         }

@@ -5,10 +5,6 @@
 
 #include "platform/iokit/IOKitLib.h"
 
-// The class of the driver objects that serve the drives this program works on
-// (objects of derived classes count as well).
-#define kATA6DriverClassName "com_Varnholme_ATA6BlockStorageDriver"
-
 // Clears the drive table, then fills record i and appends popup item i + 3 for
 // the i-th driver object in plane order. The table holds the first
 // kMaxSavedDrives of them; any further one is ignored. Returns 0, or the

@@ -2,10 +2,11 @@
 
 #include "app/ControlHelpers.h"
 #include "app/LocalizedAlert.h"
+#include "app/MapPreviewControl.h"
 #include "app/Windows.h"
-#include "partition/MapPreviewControl.h"
 #include "platform/posix/DevicePaths.h"
 #include "platform/toolbox/Controls.h"
+#include "platform/toolbox/StandardAlerts.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +17,6 @@ namespace {
 constexpr SInt32 kFirstDriveItem = 3;
 
 constexpr SInt32 kResetItem = 1;
-constexpr SInt16 kKindStop = 0;
 
 // No drive active: the chosen drive's descriptor closed, and the main window
 // as start-up shows it, push button inactive.
@@ -33,7 +33,7 @@ void ForgetActiveDrive() {
 // popup goes back to its first item.
 void RefuseDrive(ControlRef popup, CFStringRef message) {
     ForgetActiveDrive();
-    DoStandardLocalizedAlert(message, nullptr, kKindStop);
+    DoStandardLocalizedAlert(message, nullptr, kAlertStopAlert);
     SetControlValue(popup, kResetItem);
 }
 

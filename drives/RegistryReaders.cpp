@@ -2,7 +2,7 @@
 
 #include "format/NumberText.h"
 #include "format/RegistryValueText.h"
-#include "platform/corefoundation/CFHelpers.h"
+#include "platform/corefoundation/CFOwned.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "format/ByteSizeText.h"
 
 #include "format/NumberText.h"
-#include "platform/toolbox/Math64.h"
+#include "platform/Math64.h"
 
 #include <cstdio>
 #include <cstring>

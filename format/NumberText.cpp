@@ -2,7 +2,7 @@
 // nibbles for hexadecimal.
 #include "format/NumberText.h"
 
-#include "platform/toolbox/Math64.h"
+#include "platform/Math64.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "format/RegistryValueText.h"
 
 #include "format/NumberText.h"
-#include "platform/toolbox/MemoryManager.h"
+#include "platform/MemoryManager.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -1,7 +1,6 @@
 #include "host/DriverStandIn.h"
 
 #include "host/MapWriter.h"
-#include "partition/MapHandOff.h"
 #include "partition/MapRecords.h"
 #include "platform/corefoundation/CFHelpers.h"
 #include "platform/posix/DevicePaths.h"

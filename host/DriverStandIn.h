@@ -10,11 +10,10 @@
 // driver's entry makes it refuse every image with that status.
 #pragma once
 
+#include "drives/DriverInterface.h"
 #include "platform/iokit/Registry.h"
 
 namespace host {
-
-inline constexpr const char* kDriverClassName = "com_Varnholme_ATA6BlockStorageDriver";
 
 // The driver's answer to setting key to value on entry.
 IOReturn DriverSetProperty(iokit::Entry entry, CFStringRef key, CFTypeRef value);

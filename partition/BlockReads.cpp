@@ -1,7 +1,5 @@
 #include "partition/BlockReads.h"
 
-#include "drives/DriveTable.h"
-
 #include <cstdint>
 #include <unistd.h>
 
@@ -13,8 +11,4 @@ Boolean ReadBytesFromBlock512DevFile(int fd, UInt64 block, UInt32 byteCount, voi
     }
     const off_t offset = static_cast<off_t>(block << 9);
     return pread(fd, destination, byteCount, offset) == static_cast<ssize_t>(byteCount);
-}
-
-Boolean ReadBytesFromBlock512(UInt64 block, UInt32 byteCount, void* destination) {
-    return ReadBytesFromBlock512DevFile(gUnixReadFileRef, block, byteCount, destination);
 }

@@ -1,6 +1,6 @@
 #include "partition/MapBuffer.h"
 
-#include "platform/toolbox/MemoryManager.h"
+#include "platform/MemoryManager.h"
 
 Ptr myIOBuffer = nullptr;
 Block0* gBlock0Ptr = nullptr;

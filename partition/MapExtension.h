@@ -1,6 +1,7 @@
 // Turns the free partition at the end of the drive's map into a new HFS
 // volume reaching to 17 blocks before the end of the drive, with a 16-block
-// free entry behind it, and hands the new map to the drive's driver.
+// free entry behind it. The whole operation, up to the hand-off to the
+// drive's driver, is app/FixPartitionMap.h.
 #pragma once
 
 #include "partition/MapCheck.h"
@@ -17,10 +18,3 @@
 // the image, but neither the last entry nor the slot behind it has been
 // touched.
 MapOutcome ExtendMapImage(SInt64 driveSizeInBytes, MapDamage* damage = nullptr);
-
-// The whole operation for the chosen drive: locks its device against other
-// partitioning tools, reads blocks 0 to 63 into the buffer, extends the map,
-// hands it to the driver, lets go of the lock and tells the user the outcome
-// in an alert. After the driver has accepted the map and the user has
-// dismissed the alert, the process ends.
-void FixPartitionMap();

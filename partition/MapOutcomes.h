@@ -1,10 +1,6 @@
-// Every way an attempt to extend a drive's map can end, and the alert that
-// tells the user about it. This table is the one place the messages live.
+// Every way an attempt to extend a drive's map can end. The alert that tells
+// the user about each lives with the application (app/OutcomeAlerts.h).
 #pragma once
-
-#include "platform/MacTypes.h"
-
-#include <span>
 
 enum class MapOutcome {
     readFailed,            // the map area could not be read
@@ -21,38 +17,3 @@ enum class MapOutcome {
     accepted,              // the driver took the new map
     refused,               // the driver refused it
 };
-
-// What became of the drive when the driver refused the map, as the driver
-// reports it; each is told in the refusal's secondary text.
-enum class RefusalAftermath {
-    unchanged,           // nothing was written
-    unchangedWithBackup, // nothing was written, but the map had been copied
-    diskNotReady,        // nothing was written: the disk cannot take a map now
-    mapChanged,          // another program changed the map after it was read
-    restored,            // the write failed and the previous map was put back
-    unknown,             // the previous map could not be put back either
-    notReported,         // the driver did not say
-};
-
-struct OutcomeAlert {
-    MapOutcome outcome;
-    const char* message;   // localization key, the English text itself
-    const char* secondary; // localization key of the secondary text, or null
-    SInt16 kind;           // 0 stop, 1 note
-};
-
-// One alert for every outcome but readyToHandOver, which the hand-off decides.
-std::span<const OutcomeAlert> MapOutcomeAlerts();
-// The alert for an outcome, or null for readyToHandOver. The secondary text of
-// damagedMap names the damage and that of refused the aftermath; neither is
-// in this table.
-const OutcomeAlert* FindOutcomeAlert(MapOutcome outcome);
-
-struct RefusalText {
-    RefusalAftermath aftermath;
-    // Localization key; "^0" stands for the backup's path, "^1" for the
-    // driver's reason.
-    const char* secondary;
-};
-std::span<const RefusalText> RefusalTexts();
-const char* RefusalSecondary(RefusalAftermath aftermath);

@@ -102,7 +102,7 @@ struct AlertButton {
 };
 
 struct AlertInfo {
-    AlertType type = 0; // 0 stop, 1 note, 2 caution, 3 plain
+    AlertType type = 0; // kAlertStopAlert, kAlertNoteAlert, ... of StandardAlerts.h
     std::string title;
     std::string message;
     std::optional<std::string> secondary;

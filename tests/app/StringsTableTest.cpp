@@ -3,9 +3,9 @@
 // translation answers exactly the English keys, translated, keeping the
 // English text's parameters and the names it quotes from code; and the
 // bundle holds them all as they are.
+#include "app/MapPreviewControl.h"
+#include "app/OutcomeAlerts.h"
 #include "partition/MapCheck.h"
-#include "partition/MapOutcomes.h"
-#include "partition/MapPreviewControl.h"
 #include "platform/corefoundation/CFHelpers.h"
 #include "platform/corefoundation/PropertyList.h"
 

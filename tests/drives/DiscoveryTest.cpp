@@ -50,16 +50,15 @@ TEST_F(DiscoveryTest, DriversAreListedInPlaneOrderAndHeldForTheRun) {
     const std::string alphaMedia =
         String("BSD Name", "disk1") + Integer("Size", std::to_string(kWorkedDriveBytes));
     const std::string beta = Characteristics("Beta");
-    LoadRegistry(
-        Entry("AppleKeyLargo") +
-        Entry("IOPCIDevice", Data("AAPL,bus-id", "AAAAAQ=="),
-              Entry("IOATADevice", Integer("unit number", "0", 32),
-                    DriverEntry(alpha, Entry("IOMedia", alphaMedia))) +
-                  // A class derived from the driver's.
-                  Entry("IOATADevice", "",
-                        Entry("com_Varnholme_ATA6BlockStorageDriverPlus", beta, "",
-                              {kATA6DriverClassName, "IOBlockStorageDriver", "IOService"}))) +
-        Entry("AppleUSBEHCI", "", DriverEntry(Characteristics("Gamma"))));
+    LoadRegistry(Entry("AppleKeyLargo") +
+                 Entry("IOPCIDevice", Data("AAPL,bus-id", "AAAAAQ=="),
+                       Entry("IOATADevice", Integer("unit number", "0", 32),
+                             DriverEntry(alpha, Entry("IOMedia", alphaMedia))) +
+                           // A class derived from the driver's.
+                           Entry("IOATADevice", "",
+                                 Entry(kDriverClassName "Plus", beta, "",
+                                       {kDriverClassName, "IOBlockStorageDriver", "IOService"}))) +
+                 Entry("AppleUSBEHCI", "", DriverEntry(Characteristics("Gamma"))));
     AddIcon(kIconPath);
 
     const std::set<io_object_t> before = HeldHandles();
@@ -96,7 +95,7 @@ TEST_F(DiscoveryTest, DriversAreListedInPlaneOrderAndHeldForTheRun) {
                                             gSavedDriveInfoArray[2].driverService};
     EXPECT_EQ(services, held);
     for (io_object_t service : services)
-        EXPECT_TRUE(IOObjectConformsTo(service, kATA6DriverClassName));
+        EXPECT_TRUE(IOObjectConformsTo(service, kDriverClassName));
 }
 
 TEST_F(DiscoveryTest, DriveWithoutPropertiesIsStillListed) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "drives/Discovery.h"
+#include "drives/DriverInterface.h"
 #include "host/RegistryFile.h"
 #include "platform/iokit/IOKitLib.h"
 #include "platform/iokit/Registry.h"
@@ -62,7 +63,7 @@ inline std::string Entry(const std::string& className, const std::string& proper
 
 inline std::string DriverEntry(const std::string& properties = "",
                                const std::string& children = "") {
-    return Entry(kATA6DriverClassName, properties, children, {"IOBlockStorageDriver", "IOService"});
+    return Entry(kDriverClassName, properties, children, {"IOBlockStorageDriver", "IOService"});
 }
 
 // Makes the plane whose root holds these children the loaded one; unloads it
@@ -95,7 +96,7 @@ class RegistryTest : public ::testing::Test {
             return 0;
         io_service_t found = 0;
         while (io_object_t entry = IOIteratorNext(iterator)) {
-            if (!found && IOObjectConformsTo(entry, kATA6DriverClassName))
+            if (!found && IOObjectConformsTo(entry, kDriverClassName))
                 found = entry;
             else
                 IOObjectRelease(entry);

@@ -1,5 +1,6 @@
 #include "tests/e2e/TestHost.h"
 
+#include "drives/DriverInterface.h"
 #include "host/DriveIcons.h"
 #include "host/RegistryTree.h"
 
@@ -30,9 +31,8 @@ Value DriveEntry(int bus, const std::string& bsdName, const TestDrive& drive) {
                {"Whole", Bool(true)},
                {"IOMediaIcon", Dict({{"CFBundleIdentifier", Str("com.apple.iokit.IOStorageFamily")},
                                      {"IOBundleResourceFile", Str("Internal.icns")}})}});
-    Value driverEntry =
-        Entry("com_Varnholme_ATA6BlockStorageDriver", "com_Varnholme_ATA6BlockStorageDriver",
-              {"IOBlockStorageDriver", "IOStorage", "IOService"}, driver, {media});
+    Value driverEntry = Entry(kDriverClassName, kDriverClassName,
+                              {"IOBlockStorageDriver", "IOStorage", "IOService"}, driver, {media});
     Value nub = Entry(
         "ATADeviceNub", "ATADeviceNub", {"IOATADevice", "IOService"},
         {{"unit number", Int32(0)},

@@ -1,7 +1,7 @@
 #include "format/RegistryValueText.h"
 
+#include "platform/MemoryManager.h"
 #include "platform/corefoundation/CFHelpers.h"
-#include "platform/toolbox/MemoryManager.h"
 
 #include <cfloat>
 #include <cstdio>

@@ -4,6 +4,7 @@
 // line (and alert) the view writes must be JSON.
 #include "drives/Discovery.h"
 #include "drives/DriveTable.h"
+#include "drives/DriverInterface.h"
 #include "drives/RegistryReaders.h"
 #include "host/RegistryFile.h"
 #include "platform/iokit/Registry.h"
@@ -45,7 +46,7 @@ void ReadEveryDriver() {
                                  kIORegistryIterateRecursively, &iterator) != KERN_SUCCESS)
         return;
     while (io_object_t entry = IOIteratorNext(iterator)) {
-        if (IOObjectConformsTo(entry, kATA6DriverClassName))
+        if (IOObjectConformsTo(entry, kDriverClassName))
             ReadEverything(entry);
         IOObjectRelease(entry);
     }

@@ -15,7 +15,7 @@ inline std::vector<io_object_t> DriverEntries() {
                                  kIORegistryIterateRecursively, &iterator) != KERN_SUCCESS)
         return entries;
     while (io_object_t object = IOIteratorNext(iterator)) {
-        if (IOObjectConformsTo(object, host::kDriverClassName))
+        if (IOObjectConformsTo(object, kDriverClassName))
             entries.push_back(object);
         else
             IOObjectRelease(object);

@@ -197,7 +197,7 @@ TEST_F(DriverStandInTest, OtherPropertiesAreNotTheDriversAndAreNotStored) {
         IORegistryCreateIterator(kIOMasterPortDefault, kIOServicePlane, 1, &iterator);
         IOReturn status = kIOReturnNotFound;
         while (io_object_t object = IOIteratorNext(iterator)) {
-            if (IOObjectConformsTo(object, host::kDriverClassName))
+            if (IOObjectConformsTo(object, kDriverClassName))
                 status = IORegistryEntrySetCFProperty(object, CFSTR("Other"), CFSTR("x"));
             IOObjectRelease(object);
         }

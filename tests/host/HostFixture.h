@@ -4,7 +4,6 @@
 #pragma once
 
 #include "host/DriverStandIn.h"
-#include "partition/MapHandOff.h"
 #include "partition/MapImageBuilder.h"
 #include "platform/corefoundation/CFHelpers.h"
 #include "platform/iokit/Registry.h"
@@ -33,7 +32,7 @@ class HostFixture : public ::testing::Test {
         auto plane = std::make_shared<iokit::Plane>();
         auto root = plane->AddEntry(iokit::kNoEntry, "IORegistryEntry", "Root");
         auto nub = plane->AddEntry(root, "ATADeviceNub", "ATADeviceNub", {"IOService"});
-        driver_ = plane->At(plane->AddEntry(nub, host::kDriverClassName, host::kDriverClassName,
+        driver_ = plane->At(plane->AddEntry(nub, kDriverClassName, kDriverClassName,
                                             {"IOBlockStorageDriver", "IOService"}));
         media_ = plane->At(plane->AddEntry(driver_->index(), "IOMedia", "Media", {"IOService"}));
         SetBSDName("disk9");
@@ -85,7 +84,7 @@ class HostFixture : public ::testing::Test {
                                                          kIORegistryIterateRecursively, &iterator));
         IOReturn status = kIOReturnNotFound;
         while (io_object_t object = IOIteratorNext(iterator)) {
-            if (IOObjectConformsTo(object, host::kDriverClassName))
+            if (IOObjectConformsTo(object, kDriverClassName))
                 status = IORegistryEntrySetCFProperty(object, key, value);
             IOObjectRelease(object);
         }

@@ -1,6 +1,6 @@
 #include "partition/MapBuffer.h"
 
-#include "platform/toolbox/MemoryManager.h"
+#include "platform/MemoryManager.h"
 
 #include <gtest/gtest.h>
 

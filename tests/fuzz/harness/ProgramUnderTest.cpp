@@ -62,7 +62,7 @@ void EnterDemoHost() {
         cf::Owned<CFNumberRef> status(
             CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &refusal));
         for (const auto& entry : iokit::DepthFirst(plane->Root())) {
-            if (entry.ConformsTo(host::kDriverClassName))
+            if (entry.ConformsTo(kDriverClassName))
                 entry.SetProperty(CFSTR("ReplacePartitionMapRefusal"), status.get());
         }
         iokit::SetRegistryPlane(plane);

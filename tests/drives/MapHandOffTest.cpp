@@ -1,9 +1,9 @@
-#include "partition/MapHandOff.h"
+#include "drives/MapHandOff.h"
 
 #include "platform/corefoundation/CFHelpers.h"
 #include "platform/iokit/Registry.h"
 
-#include "MapBufferFixture.h"
+#include "tests/partition/MapBufferFixture.h"
 #include "tests/support/WorkedExample.h"
 
 #include <memory>
@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* kDriverClass = "com_Varnholme_ATA6BlockStorageDriver";
-
 // A registry with one driver entry whose property sets are recorded and
 // answered here; a refusal leaves the result dictionary given by the test.
 class MapHandOff : public MapBufferTest {
@@ -22,11 +20,11 @@ class MapHandOff : public MapBufferTest {
     void SetUp() override {
         MapBufferTest::SetUp();
         auto plane = std::make_shared<iokit::Plane>();
-        plane->AddEntry(plane->AddEntry(iokit::kNoEntry, "IORegistryEntry", "Root"), kDriverClass,
-                        "Driver");
+        plane->AddEntry(plane->AddEntry(iokit::kNoEntry, "IORegistryEntry", "Root"),
+                        kDriverClassName, "Driver");
         iokit::SetRegistryPlane(plane);
         iokit::SetPropertyHandler(
-            kDriverClass, [this](iokit::Entry entry, CFStringRef key, CFTypeRef value) {
+            kDriverClassName, [this](iokit::Entry entry, CFStringRef key, CFTypeRef value) {
                 Set set{cf::ToUTF8(key), {}};
                 if (CFGetTypeID(value) == CFDataGetTypeID()) {
                     auto data = static_cast<CFDataRef>(value);
@@ -45,7 +43,7 @@ class MapHandOff : public MapBufferTest {
                                            kIORegistryIterateRecursively, &it),
                   KERN_SUCCESS);
         while (io_object_t object = IOIteratorNext(it)) {
-            if (IOObjectConformsTo(object, kDriverClass)) {
+            if (IOObjectConformsTo(object, kDriverClassName)) {
                 driver = object;
             } else {
                 IOObjectRelease(object);

@@ -1,7 +1,8 @@
-#include "partition/MapPreviewControl.h"
+#include "app/MapPreviewControl.h"
 
 #include "app/ControlHelpers.h"
-#include "app/LocalizedAlert.h"
+#include "app/LocalizedText.h"
+#include "app/OutcomeAlerts.h"
 #include "drives/DriveTable.h"
 #include "format/ByteSizeText.h"
 #include "partition/MapPreview.h"

@@ -1,5 +1,5 @@
 // Nonrelocatable blocks on the C heap, and wiring with mlock.
-#include "platform/toolbox/MemoryManager.h"
+#include "platform/MemoryManager.h"
 
 #include <atomic>
 #include <cerrno>

@@ -10,25 +10,20 @@
 // dictionary "ReplacePartitionMapResult" saying what became of the drive.
 #pragma once
 
-#include "partition/MapOutcomes.h"
+#include "drives/DriverInterface.h"
 #include "platform/iokit/IOKitLib.h"
 
-#define kExpectedPartitionMapKey "ExpectedPartitionMap"
-#define kReplacePartitionMapKey "ReplacePartitionMap"
-#define kReplacePartitionMapResultKey "ReplacePartitionMapResult"
-
-// Keys of the result dictionary.
-#define kResultDiskStateKey "Disk State"   // one of the states below
-#define kResultMapChangedKey "Map Changed" // true: refused because the map had changed
-#define kResultBackupPathKey "Backup Path" // where the drive's previous map is kept
-#define kResultReasonKey "Reason" // why the disk cannot take a map now (in use, read-only, ...)
-
-// Disk states: nothing written; the new map is on the drive; the write
-// failed and the previous map is back; the drive's map is not known.
-#define kDiskStateUnchanged "Unchanged"
-#define kDiskStateReplaced "Replaced"
-#define kDiskStateRestored "Restored"
-#define kDiskStateUnknown "Unknown"
+// What became of the drive when the driver refused the map, as the driver
+// reports it; each is told in the refusal's secondary text.
+enum class RefusalAftermath {
+    unchanged,           // nothing was written
+    unchangedWithBackup, // nothing was written, but the map had been copied
+    diskNotReady,        // nothing was written: the disk cannot take a map now
+    mapChanged,          // another program changed the map after it was read
+    restored,            // the write failed and the previous map was put back
+    unknown,             // the previous map could not be put back either
+    notReported,         // the driver did not say
+};
 
 struct HandOffReport {
     kern_return_t status;       // the driver's answer: KERN_SUCCESS when it took the map

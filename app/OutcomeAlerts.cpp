@@ -1,48 +1,49 @@
-#include "partition/MapOutcomes.h"
+#include "app/OutcomeAlerts.h"
+
+#include "platform/toolbox/StandardAlerts.h"
 
 namespace {
-
-constexpr SInt16 kStop = 0;
-constexpr SInt16 kNote = 1;
 
 constexpr OutcomeAlert kAlerts[] = {
     {MapOutcome::readFailed,
      "ReadBytesFromBlock512 Failed. Sorry, unable to fix Partition Map on the currently "
      "selected drive.",
-     nullptr, kStop},
+     nullptr, kAlertStopAlert},
     {MapOutcome::driveBusy,
      "The drive is in use by another program. Nothing was changed; try again when it has "
      "finished.",
-     nullptr, kStop},
-    {MapOutcome::noValidMap, "No valid partition map found.", nullptr, kStop},
+     nullptr, kAlertStopAlert},
+    {MapOutcome::noValidMap, "No valid partition map found.", nullptr, kAlertStopAlert},
     {MapOutcome::damagedMap, "The partition map on this drive is damaged, so nothing was changed.",
-     nullptr, kStop},
+     nullptr, kAlertStopAlert},
     {MapOutcome::lastPartitionNotFree,
      "Last Partition is not Free! Sorry, Unable to fix Partition Map on the currently selected "
      "drive",
-     nullptr, kStop},
-    {MapOutcome::alreadyUpdated, "This drive has already been updated.", nullptr, kNote},
+     nullptr, kAlertStopAlert},
+    {MapOutcome::alreadyUpdated, "This drive has already been updated.", nullptr, kAlertNoteAlert},
     {MapOutcome::driveTooLarge,
      "This drive is too large for an Apple Partition Map. Sorry, unable to fix Partition Map on "
      "the currently selected drive.",
-     nullptr, kStop},
+     nullptr, kAlertStopAlert},
     {MapOutcome::noRoomForEntry,
      "The partition map has no room for another entry. Sorry, unable to fix Partition Map on "
      "the currently selected drive.",
-     nullptr, kStop},
+     nullptr, kAlertStopAlert},
     {MapOutcome::notEnoughFreeSpace,
-     "There is not enough free space at the end of the drive for a new volume.", nullptr, kStop},
+     "There is not enough free space at the end of the drive for a new volume.", nullptr,
+     kAlertStopAlert},
     {MapOutcome::freeOverlapsPartition,
      "The free partition at the end of the map overlaps another partition. Sorry, unable to fix "
      "Partition Map on the currently selected drive.",
-     nullptr, kStop},
+     nullptr, kAlertStopAlert},
     {MapOutcome::accepted,
      "A new drive volume has been created with the extra capacity of the drive.",
-     "Please restart your Macintosh, run Disk Utility and initialize the new volume.", kNote},
+     "Please restart your Macintosh, run Disk Utility and initialize the new volume.",
+     kAlertNoteAlert},
     {MapOutcome::refused,
      "IORegistryEntrySetCFProperty Failed. Sorry, Unable to fix Partition Map on the currently "
      "selected drive",
-     nullptr, kStop},
+     nullptr, kAlertStopAlert},
 };
 
 constexpr RefusalText kRefusalTexts[] = {

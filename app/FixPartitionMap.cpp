@@ -1,10 +1,11 @@
-#include "partition/MapExtension.h"
+#include "app/FixPartitionMap.h"
 
 #include "app/LocalizedAlert.h"
+#include "app/OutcomeAlerts.h"
 #include "drives/DriveTable.h"
-#include "partition/BlockReads.h"
+#include "drives/MapHandOff.h"
 #include "partition/MapBuffer.h"
-#include "partition/MapHandOff.h"
+#include "partition/MapExtension.h"
 #include "platform/posix/DeviceLocks.h"
 #include "platform/toolbox/ProcessManager.h"
 

@@ -1,4 +1,4 @@
-#include "partition/MapHandOff.h"
+#include "drives/MapHandOff.h"
 
 #include "partition/MapBuffer.h"
 
