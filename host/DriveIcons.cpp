@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <type_traits>
 
 // The library's header has no C++ linkage block of its own.
 extern "C" {
@@ -114,12 +116,45 @@ class Canvas {
     std::vector<Color> pixels_;
 };
 
-bool AddElement(icns_family_t** family, icns_image_t* image, icns_type_t type, bool mask) {
+// The calls of libicns this file makes. The library is opened when an icon
+// file is first written: only making a host writes them, so no other run
+// loads it and the image codecs it brings.
+struct IcnsCalls {
+    decltype(&icns_create_family) createFamily = nullptr;
+    decltype(&icns_new_element_from_image) elementFromImage = nullptr;
+    decltype(&icns_new_element_from_mask) elementFromMask = nullptr;
+    decltype(&icns_set_element_in_family) setElement = nullptr;
+    decltype(&icns_write_family_to_file) writeFamily = nullptr;
+};
+
+// The calls, or null when the library cannot be opened (it stays open).
+const IcnsCalls* Icns() {
+    static const IcnsCalls* calls = []() -> const IcnsCalls* {
+        void* library = dlopen(CAPEXT_LIBICNS_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return nullptr;
+        static IcnsCalls found;
+        auto find = [library](auto& call, const char* name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+            return call != nullptr;
+        };
+        const bool complete = find(found.createFamily, "icns_create_family") &&
+                              find(found.elementFromImage, "icns_new_element_from_image") &&
+                              find(found.elementFromMask, "icns_new_element_from_mask") &&
+                              find(found.setElement, "icns_set_element_in_family") &&
+                              find(found.writeFamily, "icns_write_family_to_file");
+        return complete ? &found : nullptr;
+    }();
+    return calls;
+}
+
+bool AddElement(const IcnsCalls& icns, icns_family_t** family, icns_image_t* image,
+                icns_type_t type, bool mask) {
     icns_element_t* element = nullptr;
-    int err = mask ? icns_new_element_from_mask(image, type, &element)
-                   : icns_new_element_from_image(image, type, &element);
+    int err = mask ? icns.elementFromMask(image, type, &element)
+                   : icns.elementFromImage(image, type, &element);
     if (err == ICNS_STATUS_OK)
-        err = icns_set_element_in_family(family, element);
+        err = icns.setElement(family, element);
     std::free(element);
     return err == ICNS_STATUS_OK;
 }
@@ -146,8 +181,15 @@ std::vector<UInt8> DrawDriveIcon(DriveIconKind kind, int size) {
 }
 
 bool WriteDriveIconFile(DriveIconKind kind, const std::string& path, std::string* error) {
+    const IcnsCalls* icns = Icns();
+    if (icns == nullptr) {
+        if (error)
+            *error = "cannot write the icon file " + path +
+                     ": " CAPEXT_LIBICNS_SONAME " cannot be loaded";
+        return false;
+    }
     icns_family_t* family = nullptr;
-    bool ok = icns_create_family(&family) == ICNS_STATUS_OK;
+    bool ok = icns->createFamily(&family) == ICNS_STATUS_OK;
     const struct {
         int size;
         icns_type_t image, mask;
@@ -162,12 +204,12 @@ bool WriteDriveIconFile(DriveIconKind kind, const std::string& path, std::string
             alpha[i] = rgba[i * 4 + 3];
         icns_image_t image{UInt32(s.size), UInt32(s.size), 4, 8, rgba.size(), rgba.data()};
         icns_image_t mask{UInt32(s.size), UInt32(s.size), 1, 8, alpha.size(), alpha.data()};
-        ok =
-            AddElement(&family, &image, s.image, false) && AddElement(&family, &mask, s.mask, true);
+        ok = AddElement(*icns, &family, &image, s.image, false) &&
+             AddElement(*icns, &family, &mask, s.mask, true);
     }
     if (ok) {
         FILE* file = std::fopen(path.c_str(), "wb");
-        ok = file && icns_write_family_to_file(file, family) == ICNS_STATUS_OK;
+        ok = file && icns->writeFamily(file, family) == ICNS_STATUS_OK;
         if (file && std::fclose(file) != 0)
             ok = false;
     }

@@ -32,7 +32,8 @@ set(CPACK_STRIP_FILES ON)
 # plugins (to show a window at all) and its image-format plugins (the bundle's
 # icons are .icns files).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins")
+# libicns is opened when a host is made, so the program's links do not name it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libicns1, qt6-qpa-plugins, qt6-image-formats-plugins")
 # Real disks need administrator rights, asked for through pkexec (the polkit
 # action names the program in the prompt), or through sudo in a terminal. The
 # demo host and your own disk images need neither. The window shows Qt's own

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/posix/CheckedFiles.h"
+#include "views/ViewModule.h"
+#include "views/ViewModules.h"
 #include "views/headless/HeadlessView.h"
-#include "views/qt/QtViewLoader.h"
-#include "views/terminal/TerminalView.h"
 
 namespace {
 
@@ -60,17 +60,19 @@ std::unique_ptr<toolbox::View> ChooseView() {
     }
     if (choice == "qt") {
         std::string problem;
-        if (std::unique_ptr<toolbox::View> view = qtview::LoadQtView(&problem))
+        if (std::unique_ptr<toolbox::View> view =
+                viewmodule::LoadView(viewmodule::kQtModule, &problem))
             return view;
         std::cerr << program_invocation_short_name << ": cannot show the window (" << problem
                   << "); going on without it\n";
         choice = terminal ? "terminal" : "headless";
     }
     if (choice == "terminal") {
-        if (std::unique_ptr<toolbox::View> view = MakeTerminalView())
+        std::string problem;
+        if (std::unique_ptr<toolbox::View> view =
+                viewmodule::LoadView(viewmodule::kTerminalModule, &problem))
             return view;
-        std::cerr << program_invocation_short_name
-                  << ": cannot drive the terminal (TERM=" << Variable("TERM")
+        std::cerr << program_invocation_short_name << ": cannot drive the terminal (" << problem
                   << "); going on headless\n";
     }
     return MakeHeadlessView();

@@ -1,5 +1,6 @@
-// Icon Services: icon family files checked with libicns, registrations by
-// (creator, type), and the handles menus take their icons from.
+// Icon Services: icon family files checked by their outline, registrations by
+// (creator, type), and the handles menus take their icons from. A file is
+// read here in one call and decoded only by a view that shows it.
 #include "platform/toolbox/IconServices.h"
 
 #include <cerrno>
@@ -7,10 +8,6 @@
 
 #include "platform/posix/CheckedFiles.h"
 #include "platform/toolbox/ToolboxModel.h"
-
-extern "C" {
-#include <icns.h>
-}
 
 using toolbox::TheState;
 
@@ -27,8 +24,7 @@ UInt32 BigEndian32(const std::vector<char>& bytes, size_t at) {
 }
 
 // The family's outline: the 'icns' header giving the file's length, then
-// one or more elements that fill it exactly. libicns does not release what
-// it has read when it refuses data, so only data of this shape reaches it.
+// one or more elements that fill it exactly.
 bool IsWellFormedFamily(const std::vector<char>& bytes) {
     if (bytes.size() < 8 || BigEndian32(bytes, 0) != 'icns' ||
         BigEndian32(bytes, 4) != bytes.size())
@@ -59,16 +55,7 @@ OSStatus ReadIconFamilyFile(const FSRef* ref, std::vector<char>& bytes) {
                                                                    : OSStatus(invalidIconRefErr);
     bytes.assign(content.begin(), content.end());
 
-    if (!IsWellFormedFamily(bytes))
-        return invalidIconRefErr;
-    icns_set_print_errors(0); // a bad file is reported by status, never on the terminal
-    icns_family_t* family = nullptr;
-    int status = icns_import_family_data(static_cast<icns_size_t>(bytes.size()),
-                                         reinterpret_cast<icns_byte_t*>(bytes.data()), &family);
-    bool valid =
-        status == ICNS_STATUS_OK && family != nullptr && family->resourceType == ICNS_FAMILY_TYPE;
-    std::free(family);
-    return valid ? OSStatus(noErr) : OSStatus(invalidIconRefErr);
+    return IsWellFormedFamily(bytes) ? OSStatus(noErr) : OSStatus(invalidIconRefErr);
 }
 
 Handle NewIconHandle(std::vector<char> bytes, std::string path, bool suite) {

@@ -1,29 +1,30 @@
-// Loading the desktop-window module with the dynamic loader.
-#include "views/qt/QtViewLoader.h"
+// Loading view modules with the dynamic loader.
+#include "views/ViewModules.h"
 
 #include <dlfcn.h>
 
 #include <system_error>
 
-#include "views/qt/QtViewModule.h"
+#include "views/ViewModule.h"
 
-namespace qtview {
+namespace viewmodule {
 
-std::filesystem::path ModulePath() {
+std::filesystem::path ModulePath(const char* fileName) {
     std::error_code error;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return {};
-    return (program.parent_path() / ".." / "PlugIns" / kModuleFileName).lexically_normal();
+    return (program.parent_path() / ".." / "PlugIns" / fileName).lexically_normal();
 }
 
-std::unique_ptr<toolbox::View> LoadQtView(std::string* problem) {
-    std::filesystem::path path = ModulePath();
+std::unique_ptr<toolbox::View> LoadView(const char* fileName, std::string* problem) {
+    std::filesystem::path path = ModulePath(fileName);
     if (path.empty()) {
         *problem = "cannot tell where the program lies";
         return nullptr;
     }
-    // Never closed: Qt cannot be unloaded from a running process.
+    // Never closed: Qt cannot be unloaded from a running process, and the
+    // view may outlive whoever asked for it.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* why = dlerror();
@@ -45,4 +46,4 @@ std::unique_ptr<toolbox::View> LoadQtView(std::string* problem) {
     return std::unique_ptr<toolbox::View>(view);
 }
 
-} // namespace qtview
+} // namespace viewmodule
