@@ -12,6 +12,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
@@ -215,10 +216,6 @@ bool Reader::CloseDocument(const Tag& root) {
     if (pos_ < xml_.size())
         return Broken(pos_, "Extra content at the end of the document");
     return true;
-}
-
-char Reader::Peek(size_t ahead) const {
-    return pos_ + ahead < xml_.size() ? xml_[pos_ + ahead] : '\0';
 }
 
 long Reader::LineAt(size_t offset) const {

@@ -122,7 +122,9 @@ class Reader {
 
   private:
     std::string_view Rest() const { return xml_.substr(pos_); }
-    char Peek(size_t ahead = 0) const;
+    char Peek(size_t ahead = 0) const {
+        return pos_ + ahead < xml_.size() ? xml_[pos_ + ahead] : '\0';
+    }
     long LineAt(size_t offset) const;
     std::nullptr_t Malformed(size_t offset, const std::string& what);
     bool Failed(size_t offset, const std::string& what) { return Fail(offset, what), false; }

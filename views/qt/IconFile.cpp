@@ -1,10 +1,104 @@
 #include "views/qt/IconFile.h"
 
+#include <QIconEngine>
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace qtview {
 
+namespace {
+
+// The icon of an icon family file, read by the icns reader itself (named, so
+// that Qt does not try every image format's plugin on it). Nothing is
+// decoded until the icon is first drawn.
+class IconFamilyEngine final : public QIconEngine {
+  public:
+    explicit IconFamilyEngine(QString path) : path_(std::move(path)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override {
+        const QSize wanted = size * scale;
+        QPixmap image = Image(wanted);
+        if (image.isNull() || image.size() == wanted)
+            return image;
+        return image.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        QPixmap drawn = scaledPixmap(rect.size(), mode, state, ratio);
+        drawn.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft(), drawn);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const QPixmap& image : Images())
+            sizes.append(image.size());
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new IconFamilyEngine(*this); }
+    QString key() const override { return QStringLiteral("IconFamilyEngine"); }
+
+    // Whether the file holds images, from its header alone.
+    bool Readable() const {
+        QImageReader reader(path_, "icns");
+        return reader.canRead() && reader.imageCount() > 0;
+    }
+
+  private:
+    // The family's images, decoded when the icon is first drawn. (The icns
+    // reader tells an image's size only by decoding it.)
+    const std::vector<QPixmap>& Images() {
+        if (!decoded_) {
+            decoded_ = true;
+            QImageReader reader(path_, "icns");
+            for (int i = 0; reader.canRead() && i < reader.imageCount(); ++i) {
+                QImage image;
+                if (reader.jumpToImage(i) && reader.read(&image))
+                    images_.push_back(QPixmap::fromImage(std::move(image)));
+            }
+        }
+        return images_;
+    }
+
+    // The image that suits wanted best: the smallest at least as large, or
+    // else the largest.
+    QPixmap Image(const QSize& wanted) {
+        const QPixmap* best = nullptr;
+        auto fits = [&](const QPixmap& image) {
+            return image.width() >= wanted.width() && image.height() >= wanted.height();
+        };
+        auto area = [](const QPixmap& image) { return qint64(image.width()) * image.height(); };
+        for (const QPixmap& image : Images()) {
+            if (best == nullptr || (fits(image) && (!fits(*best) || area(image) < area(*best))) ||
+                (!fits(image) && !fits(*best) && area(image) > area(*best)))
+                best = &image;
+        }
+        return best != nullptr ? *best : QPixmap();
+    }
+
+    QString path_;
+    bool decoded_ = false;
+    std::vector<QPixmap> images_;
+};
+
+} // namespace
+
 QIcon IconFromFile(const std::string& path) {
-    QIcon icon(QString::fromStdString(path));
-    return icon.availableSizes().isEmpty() ? QIcon() : icon;
+    auto engine = std::make_unique<IconFamilyEngine>(QString::fromStdString(path));
+    if (!engine->Readable())
+        return QIcon();
+    return QIcon(engine.release());
 }
 
 } // namespace qtview

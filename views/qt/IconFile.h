@@ -7,8 +7,9 @@
 
 namespace qtview {
 
-// Every image of the file, for drawing at any size and pixel density; a null
-// icon when the file holds none that can be read (or does not exist).
+// The file's images, for drawing at any size and pixel density, each
+// decoded when it is first drawn; a null icon when the file holds none that
+// can be read (or does not exist).
 QIcon IconFromFile(const std::string& path);
 
 } // namespace qtview

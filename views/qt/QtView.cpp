@@ -8,6 +8,7 @@
 #include <set>
 
 #include "views/qt/AlertBox.h"
+#include "views/qt/IconFile.h"
 #include "views/qt/QtTranslations.h"
 
 namespace qtview {
@@ -60,7 +61,7 @@ bool QtView::StartQt() {
         // The bundle's icon stands for the application on the desktop.
         QString appIcon = QApplication::applicationDirPath() + "/../Resources/AppIcon.icns";
         if (QFile::exists(appIcon))
-            QApplication::setWindowIcon(QIcon(appIcon));
+            QApplication::setWindowIcon(IconFromFile(appIcon.toStdString()));
     }
     session_ = std::make_unique<QObject>();
     QObject::connect(
