@@ -1,4 +1,4 @@
-// Writing XML property lists through libxml2's text writer.
+// Writing XML property lists as the Mac writes them.
 #include "platform/corefoundation/PropertyList.h"
 #include "platform/corefoundation/PropertyListText.h"
 
@@ -8,11 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <libxml/xmlwriter.h>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -59,34 +56,48 @@ bool XMLCanCarry(std::string_view text) {
 constexpr char kDocumentType[] = "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
                                  "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
 
+// The bytes in base64, without line breaks.
+std::string Base64(const UInt8* bytes, size_t length) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((length + 2) / 3 * 4);
+    for (size_t i = 0; i < length; i += 3) {
+        const size_t left = std::min<size_t>(3, length - i);
+        UInt32 group = UInt32(bytes[i]) << 16;
+        if (left > 1)
+            group |= UInt32(bytes[i + 1]) << 8;
+        if (left > 2)
+            group |= bytes[i + 2];
+        for (size_t digit = 0; digit < 4; ++digit)
+            text += digit <= left ? kDigits[(group >> (18 - 6 * digit)) & 0x3F] : '=';
+    }
+    return text;
+}
+
+// Writes a value tree as the text of an XML property list: one element a
+// line, indented by tabs, the five characters XML reserves as references.
 class TreeWriter {
   public:
-    explicit TreeWriter(xmlTextWriter* writer) : writer_(writer) {}
-
-    bool Write(CFTypeRef value) {
+    bool Write(CFTypeRef value, int depth) {
         CFTypeID type = CFGetTypeID(value);
         if (type == CFStringGetTypeID())
-            return WriteString("string", cf::ToUTF8(static_cast<CFStringRef>(value)));
+            return WriteText(depth, "string", cf::ToUTF8(static_cast<CFStringRef>(value)));
         if (type == CFNumberGetTypeID())
-            return WriteNumber(static_cast<CFNumberRef>(value));
+            return WriteNumber(depth, static_cast<CFNumberRef>(value));
         if (type == CFBooleanGetTypeID())
-            return WriteEmptyElement(CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "true"
-                                                                                         : "false");
+            return Line(depth, CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "<true/>"
+                                                                                   : "<false/>");
         if (type == CFDataGetTypeID())
-            return WriteData(static_cast<CFDataRef>(value));
+            return WriteData(depth, static_cast<CFDataRef>(value));
         if (type == CFDictionaryGetTypeID())
-            return WriteDictionary(static_cast<CFDictionaryRef>(value));
+            return WriteDictionary(depth, static_cast<CFDictionaryRef>(value));
         if (type == CFArrayGetTypeID())
-            return WriteArray(static_cast<CFArrayRef>(value));
+            return WriteArray(depth, static_cast<CFArrayRef>(value));
         return Fail(TypeName(value) + " cannot be written in a property list");
     }
 
-    bool Ok(int result) {
-        if (result < 0 && error_.empty())
-            error_ = "the XML writer failed";
-        return result >= 0;
-    }
-
+    std::string& xml() { return xml_; }
     const std::string& error() const { return error_; }
 
   private:
@@ -95,112 +106,112 @@ class TreeWriter {
         return false;
     }
 
-    bool WriteEmptyElement(const char* element) {
-        return Ok(xmlTextWriterStartElement(writer_, BAD_CAST element)) &&
-               Ok(xmlTextWriterEndElement(writer_));
+    bool Line(int depth, std::string_view text) {
+        xml_.append(size_t(depth), '\t');
+        xml_ += text;
+        xml_ += '\n';
+        return true;
     }
 
-    bool WriteString(const char* element, const std::string& text) {
+    // <element>text</element>, the text escaped.
+    bool WriteText(int depth, std::string_view element, std::string_view text) {
         if (!XMLCanCarry(text))
             return Fail("the string " + Quoted(text) +
                         " holds a control character that XML cannot carry");
-        return Ok(xmlTextWriterWriteElement(writer_, BAD_CAST element, BAD_CAST text.c_str()));
+        std::string line = "<" + std::string(element) + ">";
+        for (char c : text) {
+            switch (c) {
+            case '<':
+                line += "&lt;";
+                break;
+            case '>':
+                line += "&gt;";
+                break;
+            case '&':
+                line += "&amp;";
+                break;
+            case '\r': // kept through the reader's line-end normalisation
+                line += "&#13;";
+                break;
+            default:
+                line += c;
+            }
+        }
+        return Line(depth, line + "</" + std::string(element) + ">");
     }
 
-    bool WriteNumber(CFNumberRef number) {
+    bool WriteNumber(int depth, CFNumberRef number) {
         std::array<char, 32> text{};
         if (CFNumberIsFloatType(number)) {
             Float64 value = 0;
             CFNumberGetValue(number, kCFNumberFloat64Type, &value);
             std::to_chars(text.data(), text.data() + text.size() - 1, value);
-            return Ok(xmlTextWriterWriteElement(writer_, BAD_CAST "real", BAD_CAST text.data()));
+            return Line(depth, "<real>" + std::string(text.data()) + "</real>");
         }
         SInt64 value = 0;
         CFNumberGetValue(number, kCFNumberSInt64Type, &value);
         std::to_chars(text.data(), text.data() + text.size() - 1, value);
-        if (!Ok(xmlTextWriterStartElement(writer_, BAD_CAST "integer")))
-            return false;
-        CFIndex bits = CFNumberGetByteSize(number) * 8;
-        if (bits < 64 && !Ok(xmlTextWriterWriteAttribute(writer_, BAD_CAST "size",
-                                                         BAD_CAST std::to_string(bits).c_str())))
-            return false;
-        return Ok(xmlTextWriterWriteString(writer_, BAD_CAST text.data())) &&
-               Ok(xmlTextWriterEndElement(writer_));
+        const CFIndex bits = CFNumberGetByteSize(number) * 8;
+        const std::string size = bits < 64 ? " size=\"" + std::to_string(bits) + "\"" : "";
+        return Line(depth, "<integer" + size + ">" + std::string(text.data()) + "</integer>");
     }
 
-    bool WriteData(CFDataRef data) {
-        auto length = CFDataGetLength(data);
-        if (length > INT_MAX)
-            return Fail("a data object of " + std::to_string(length) + " bytes is too long");
-        // The base64 writer takes no empty run of bytes: empty data is <data/>.
-        return Ok(xmlTextWriterStartElement(writer_, BAD_CAST "data")) &&
-               (length == 0 || Ok(xmlTextWriterWriteBase64(
-                                   writer_, reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
-                                   0, static_cast<int>(length)))) &&
-               Ok(xmlTextWriterEndElement(writer_));
+    bool WriteData(int depth, CFDataRef data) {
+        const auto length = static_cast<size_t>(CFDataGetLength(data));
+        if (length == 0)
+            return Line(depth, "<data/>");
+        return Line(depth, "<data>" + Base64(CFDataGetBytePtr(data), length) + "</data>");
     }
 
-    bool WriteDictionary(CFDictionaryRef dict) {
+    bool WriteDictionary(int depth, CFDictionaryRef dict) {
         auto count = static_cast<size_t>(CFDictionaryGetCount(dict));
+        if (count == 0)
+            return Line(depth, "<dict/>");
         std::vector<const void*> keys(count), values(count);
         CFDictionaryGetKeysAndValues(dict, keys.data(), values.data());
-        if (!Ok(xmlTextWriterStartElement(writer_, BAD_CAST "dict")))
-            return false;
+        Line(depth, "<dict>");
         for (size_t i = 0; i < count; ++i) {
             if (CFGetTypeID(keys[i]) != CFStringGetTypeID())
                 return Fail("a dictionary key is " + TypeName(keys[i]) + ", not a string");
-            if (!WriteString("key", cf::ToUTF8(static_cast<CFStringRef>(keys[i]))) ||
-                !Write(values[i]))
+            if (!WriteText(depth + 1, "key", cf::ToUTF8(static_cast<CFStringRef>(keys[i]))) ||
+                !Write(values[i], depth + 1))
                 return false;
         }
-        return Ok(xmlTextWriterEndElement(writer_));
+        return Line(depth, "</dict>");
     }
 
-    bool WriteArray(CFArrayRef array) {
-        if (!Ok(xmlTextWriterStartElement(writer_, BAD_CAST "array")))
-            return false;
+    bool WriteArray(int depth, CFArrayRef array) {
+        if (CFArrayGetCount(array) == 0)
+            return Line(depth, "<array/>");
+        Line(depth, "<array>");
         for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
-            if (!Write(CFArrayGetValueAtIndex(array, i)))
+            if (!Write(CFArrayGetValueAtIndex(array, i), depth + 1))
                 return false;
         }
-        return Ok(xmlTextWriterEndElement(writer_));
+        return Line(depth, "</array>");
     }
 
-    xmlTextWriter* writer_;
+    std::string xml_;
     std::string error_;
 };
 
 } // namespace
 
 bool WritePropertyListToXMLData(CFPropertyListRef plist, std::string* xml, std::string* error) {
-    std::unique_ptr<xmlBuffer, void (*)(xmlBuffer*)> buffer(xmlBufferCreate(), xmlBufferFree);
-    if (!buffer) {
-        Report(error, "out of memory");
+    if (plist == nullptr) {
+        Report(error, "a null value cannot be written in a property list");
         return false;
     }
-    std::unique_ptr<xmlTextWriter, void (*)(xmlTextWriter*)> writer(
-        xmlNewTextWriterMemory(buffer.get(), 0), xmlFreeTextWriter);
-    if (!writer) {
-        Report(error, "out of memory");
-        return false;
-    }
-    TreeWriter tree(writer.get());
-    bool written =
-        tree.Ok(xmlTextWriterSetIndent(writer.get(), 1)) &&
-        tree.Ok(xmlTextWriterSetIndentString(writer.get(), BAD_CAST "\t")) &&
-        tree.Ok(xmlTextWriterStartDocument(writer.get(), "1.0", "UTF-8", nullptr)) &&
-        tree.Ok(xmlTextWriterWriteRaw(writer.get(), BAD_CAST kDocumentType)) &&
-        tree.Ok(xmlTextWriterStartElement(writer.get(), BAD_CAST "plist")) &&
-        tree.Ok(xmlTextWriterWriteAttribute(writer.get(), BAD_CAST "version", BAD_CAST "1.0")) &&
-        tree.Write(plist) && tree.Ok(xmlTextWriterEndDocument(writer.get()));
-    if (!written) {
+    TreeWriter tree;
+    tree.xml() = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + kDocumentType +
+                 "<plist version=\"1.0\">\n";
+    if (!tree.Write(plist, 1)) {
         Report(error, tree.error());
         return false;
     }
-    writer.reset(); // flushes into the buffer
+    tree.xml() += "</plist>\n";
     if (xml != nullptr)
-        xml->assign(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
-                    static_cast<size_t>(xmlBufferLength(buffer.get())));
+        *xml = std::move(tree.xml());
     return true;
 }
 
