@@ -13,8 +13,15 @@ namespace qtview {
 
 namespace {
 
-// The icon of an icon family file, read by the icns reader itself (named, so
-// that Qt does not try every image format's plugin on it). Nothing is
+// A reader of the file as an icon family and nothing else: named and not
+// guessed, Qt loads the icns plugin alone rather than every image plugin.
+std::unique_ptr<QImageReader> FamilyReader(const QString& path) {
+    auto reader = std::make_unique<QImageReader>(path, "icns");
+    reader->setAutoDetectImageFormat(false);
+    return reader;
+}
+
+// The icon of an icon family file, read by the icns reader alone. Nothing is
 // decoded until the icon is first drawn.
 class IconFamilyEngine final : public QIconEngine {
   public:
@@ -51,8 +58,8 @@ class IconFamilyEngine final : public QIconEngine {
 
     // Whether the file holds images, from its header alone.
     bool Readable() const {
-        QImageReader reader(path_, "icns");
-        return reader.canRead() && reader.imageCount() > 0;
+        auto reader = FamilyReader(path_);
+        return reader->canRead() && reader->imageCount() > 0;
     }
 
   private:
@@ -61,10 +68,10 @@ class IconFamilyEngine final : public QIconEngine {
     const std::vector<QPixmap>& Images() {
         if (!decoded_) {
             decoded_ = true;
-            QImageReader reader(path_, "icns");
-            for (int i = 0; reader.canRead() && i < reader.imageCount(); ++i) {
+            auto reader = FamilyReader(path_);
+            for (int i = 0; reader->canRead() && i < reader->imageCount(); ++i) {
                 QImage image;
-                if (reader.jumpToImage(i) && reader.read(&image))
+                if (reader->jumpToImage(i) && reader->read(&image))
                     images_.push_back(QPixmap::fromImage(std::move(image)));
             }
         }
