@@ -70,6 +70,38 @@ std::string TooLarge(size_t maxBytes) {
     return "larger than " + std::to_string(maxBytes) + " bytes";
 }
 
+bool Fail(ReadFailure* failure, int error, std::string reason) {
+    failure->error = error;
+    failure->reason = std::move(reason);
+    return false;
+}
+
+// A descriptor open for reading on the regular file at path, whose size now
+// (in *info) is at most maxBytes; -1 with *failure set otherwise.
+int OpenRegularFileWithin(const std::string& path, size_t maxBytes, struct stat* info,
+                          ReadFailure* failure) {
+    bool wrongKind = false;
+    const int fd = OpenOfKind(path.c_str(), O_RDONLY, FileKind::regularFile, &wrongKind);
+    if (fd < 0) {
+        const int error = errno;
+        Fail(failure, error,
+             wrongKind && error == ENODEV ? "not a regular file" : std::strerror(error));
+        return -1;
+    }
+    if (::fstat(fd, info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        Fail(failure, error, std::strerror(error));
+        return -1;
+    }
+    if (info->st_size < 0 || uintmax_t(info->st_size) > maxBytes) {
+        ::close(fd);
+        Fail(failure, EFBIG, TooLarge(maxBytes));
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 int OpenChecked(const char* path, int oflag, FileKind kind) {
@@ -80,27 +112,14 @@ int OpenChecked(const char* path, int oflag, FileKind kind) {
 bool ReadRegularFile(const std::string& path, size_t maxBytes, std::vector<UInt8>* bytes,
                      ReadFailure* failure) {
     auto fail = [&](int error, std::string reason) {
-        failure->error = error;
-        failure->reason = std::move(reason);
+        bytes->clear();
+        return Fail(failure, error, std::move(reason));
+    };
+    struct stat info;
+    const int fd = OpenRegularFileWithin(path, maxBytes, &info, failure);
+    if (fd < 0) {
         bytes->clear();
         return false;
-    };
-    bool wrongKind = false;
-    const int fd = OpenOfKind(path.c_str(), O_RDONLY, FileKind::regularFile, &wrongKind);
-    if (fd < 0) {
-        const int error = errno;
-        return fail(error,
-                    wrongKind && error == ENODEV ? "not a regular file" : std::strerror(error));
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return fail(error, std::strerror(error));
-    }
-    if (info.st_size < 0 || uintmax_t(info.st_size) > maxBytes) {
-        ::close(fd);
-        return fail(EFBIG, TooLarge(maxBytes));
     }
     // The file may grow while it is read, or tell no size at all (files of
     // /proc): the buffer grows up to one byte beyond the bound, which tells
@@ -154,29 +173,18 @@ MappedFile::~MappedFile() {
 }
 
 bool MappedFile::Open(const std::string& path, size_t maxBytes, ReadFailure* failure) {
-    auto fail = [&](int error, std::string reason) {
-        failure->error = error;
-        failure->reason = std::move(reason);
-        return false;
-    };
-    bool wrongKind = false;
-    fd_ = OpenOfKind(path.c_str(), O_RDONLY, FileKind::regularFile, &wrongKind);
-    if (fd_ < 0) {
-        const int error = errno;
-        return fail(error,
-                    wrongKind && error == ENODEV ? "not a regular file" : std::strerror(error));
-    }
     struct stat info;
-    if (::fstat(fd_, &info) != 0)
-        return fail(errno, std::strerror(errno));
-    if (info.st_size < 0 || uintmax_t(info.st_size) > maxBytes)
-        return fail(EFBIG, TooLarge(maxBytes));
+    fd_ = OpenRegularFileWithin(path, maxBytes, &info, failure);
+    if (fd_ < 0)
+        return false;
     size_ = size_t(info.st_size);
     modified_ = info.st_mtim;
     if (size_ > 0) {
         void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
-        if (mapped == MAP_FAILED)
-            return fail(errno, std::strerror(errno));
+        if (mapped == MAP_FAILED) {
+            const int error = errno;
+            return Fail(failure, error, std::strerror(error));
+        }
         text_ = static_cast<const char*>(mapped);
         ::madvise(mapped, size_, MADV_SEQUENTIAL);
     }
