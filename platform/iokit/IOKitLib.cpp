@@ -116,8 +116,7 @@ kern_return_t IORegistryCreateIterator(mach_port_t, const io_name_t plane, IOOpt
         walk->top = walk->next = root;
         walk->recursive = true;
     } else {
-        auto children = loaded->Root().Children();
-        walk->next = children.empty() ? kNoEntry : children.front().index();
+        walk->next = loaded->FirstChild(root);
     }
     walk->plane = std::move(loaded);
     Handle handle;

@@ -46,8 +46,8 @@ std::optional<Entry> Entry::Parent() const {
 
 std::vector<Entry> Entry::Children() const {
     std::vector<Entry> children;
-    for (EntryIndex child = plane_->nodes_[index_].firstChild; child != kNoEntry;
-         child = plane_->nodes_[child].nextSibling)
+    for (EntryIndex child = plane_->FirstChild(index_); child != kNoEntry;
+         child = plane_->NextSibling(child))
         children.emplace_back(*plane_, child);
     return children;
 }
@@ -133,12 +133,17 @@ std::optional<UInt32> Plane::FindKey(CFStringRef key) const {
     return FindInterned(cf::ToUTF8(key));
 }
 
-bool Plane::Has(const Node& node, EntryIndex entry, UInt32 key) const {
-    if (node.hasValues && values_.count(ValueKey(entry, key)))
-        return true;
+const TextProperty* Plane::TextPropertyOf(const Node& node, UInt32 key) const {
     auto first = properties_.begin() + node.firstProperty;
-    return std::any_of(first, first + node.propertyCount,
-                       [key](const TextProperty& property) { return property.key == key; });
+    auto last = first + node.propertyCount;
+    auto found = std::find_if(first, last,
+                              [key](const TextProperty& property) { return property.key == key; });
+    return found != last ? &*found : nullptr;
+}
+
+bool Plane::Has(const Node& node, EntryIndex entry, UInt32 key) const {
+    return (node.hasValues && values_.count(ValueKey(entry, key))) ||
+           TextPropertyOf(node, key) != nullptr;
 }
 
 CFTypeRef Plane::Value(EntryIndex entry, UInt32 key) {
@@ -148,10 +153,8 @@ CFTypeRef Plane::Value(EntryIndex entry, UInt32 key) {
         if (it != values_.end())
             return it->second.get();
     }
-    auto first = properties_.begin() + node.firstProperty;
-    auto found = std::find_if(first, first + node.propertyCount,
-                              [key](const TextProperty& property) { return property.key == key; });
-    if (found == first + node.propertyCount)
+    const TextProperty* found = TextPropertyOf(node, key);
+    if (found == nullptr)
         return nullptr;
     std::string text;
     if (!readText_ || !readText_(found->offset, found->length, &text))

@@ -112,6 +112,8 @@ class Plane {
     Entry Root() { return Entry(*this, 0); }
     Entry At(EntryIndex index) { return Entry(*this, index); }
 
+    // kNoEntry when there is none.
+    EntryIndex FirstChild(EntryIndex entry) const { return nodes_[entry].firstChild; }
     EntryIndex NextSibling(EntryIndex entry) const { return nodes_[entry].nextSibling; }
     // The entry after current in depth-first order (each entry before its
     // children, children in plane order) among top and the entries below
@@ -137,6 +139,7 @@ class Plane {
     std::optional<UInt32> FindKey(CFStringRef key) const;
     CFTypeRef Value(EntryIndex entry, UInt32 key);
     void SetValue(EntryIndex entry, UInt32 key, CFTypeRef value);
+    const TextProperty* TextPropertyOf(const Node& node, UInt32 key) const;
     bool Has(const Node& node, EntryIndex entry, UInt32 key) const;
     static UInt64 ValueKey(EntryIndex entry, UInt32 key) { return UInt64(entry) << 32 | key; }
 
