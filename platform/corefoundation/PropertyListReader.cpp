@@ -13,7 +13,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -744,7 +744,7 @@ CFPropertyListRef Reader::ReadDictionary(const Tag& tag, int depth) {
     // The keys of a dictionary that is checked, not made; a key that needed
     // decoding is kept, the others are parts of the document.
     KeySet<std::string_view> skipped;
-    std::deque<std::string> decodedKeys;
+    std::forward_list<std::string> decodedKeys; // allocates nothing until used
     if (tag.empty)
         return build_ ? dict.release() : kChecked;
     std::string_view keyText;
@@ -756,7 +756,7 @@ CFPropertyListRef Reader::ReadDictionary(const Tag& tag, int depth) {
         cf::Owned<CFStringRef> key(build_ ? cf::CreateString(keyText) : nullptr);
         if (build_ ? CFDictionaryGetValue(dict.get(), key.get()) != nullptr
                    : !skipped.Insert(InDocument(keyText) ? keyText
-                                                         : decodedKeys.emplace_back(keyText)))
+                                                         : decodedKeys.emplace_front(keyText)))
             return RepeatedKey(keyOffset, keyText);
         Owned value(Read(valueTag, depth + 1));
         if (!value)
