@@ -40,7 +40,7 @@ class Loader {
     bool Load(std::string* problem) {
         Tag root, value;
         if (reader_.OpenDocument(&root, &value)) {
-            if (value.name == "array") {
+            if (value.element == plist::Element::array) {
                 // The entries of a plane printed from below its root: the
                 // children of a root entry.
                 ReadChildren(value,
@@ -98,7 +98,7 @@ class Loader {
             return;
         // What is read is not looked at again: memory holds little of the file.
         file_.ReleaseBefore(tag.offset);
-        if (tag.name != "dict") {
+        if (tag.element != plist::Element::dict) {
             Record(Fault{kNoEntry, parent, tag.offset, "is not a dictionary",
                          parent == kNoEntry ? 0 : plane_.At(parent).Children().size() + 1});
             reader_.Skip(tag, depth);
@@ -128,7 +128,7 @@ class Loader {
             } else if (key == kSuperclassesKey) {
                 ReadSuperclasses(value, depth + 1, &description);
             } else if (key == kChildrenKey) {
-                description.childrenIsArray = value.name == "array";
+                description.childrenIsArray = value.element == plist::Element::array;
                 if (description.childrenIsArray)
                     ReadChildren(value, entry, depth + 1);
                 else
@@ -153,7 +153,7 @@ class Loader {
     // needed decoding); nothing for another element, which is only checked.
     std::optional<std::string_view> ReadString(const Tag& value, int depth, std::string* storage) {
         std::string_view text;
-        if (value.name != "string")
+        if (value.element != plist::Element::string)
             reader_.Skip(value, depth);
         else if (reader_.LeafText(value, storage, &text))
             return text;
@@ -161,7 +161,7 @@ class Loader {
     }
 
     void ReadSuperclasses(const Tag& value, int depth, Description* description) {
-        if (value.name != "array") {
+        if (value.element != plist::Element::array) {
             description->superclassesFault = "\"IOSuperclasses\" is not an array";
             reader_.Skip(value, depth);
             return;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +21,9 @@
 
 namespace {
 
+using namespace plist::scan;
 using Owned = cf::Owned<CFTypeRef>;
+using plist::Element;
 using plist::Quoted;
 using plist::Reader;
 using plist::Tag;
@@ -28,58 +31,46 @@ using plist::Tag;
 // Elements nested deeper than this are refused, as common XML parsers do.
 constexpr int kMaxDepth = 256;
 
-// What each byte can be, looked up once a byte: the reader's inner loops
-// run over every byte of a registry file of many megabytes.
-enum : UInt8 {
-    kSpace = 1,
-    kNameStart = 2,
-    kNameChar = 4,
-    // Text that needs no decoding nor a closer look: not markup, a
-    // reference, a carriage return, NUL, ']' (of "]]>") or a byte of a
-    // multibyte character.
-    kPlain = 8,
-};
-
-constexpr std::array<UInt8, 256> kByteKinds = [] {
-    std::array<UInt8, 256> kinds{};
-    for (int c = 0; c < 256; ++c) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        const bool nameStart = letter || c == '_' || c == ':' || c >= 0x80;
-        const bool nameChar = nameStart || (c >= '0' && c <= '9') || c == '-' || c == '.';
-        const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-        const bool plain = c < 0x80 && c != '<' && c != '&' && c != '\r' && c != '\0' && c != ']';
-        kinds[c] = (space ? kSpace : 0) | (nameStart ? kNameStart : 0) |
-                   (nameChar ? kNameChar : 0) | (plain ? kPlain : 0);
-    }
-    return kinds;
-}();
-
-bool Is(char c, UInt8 kind) {
-    return kByteKinds[static_cast<unsigned char>(c)] & kind;
-}
-
-bool IsSpace(char c) {
-    return Is(c, kSpace);
-}
-
 bool IsBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), IsSpace);
 }
 
 std::string_view Trimmed(std::string_view text) {
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && IsSpace(text[first]))
+        ++first;
+    while (last > first && IsSpace(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
 }
 
-bool IsNameStart(unsigned char c) {
-    return Is(c, kNameStart);
-}
-
-bool IsNameChar(unsigned char c) {
-    return Is(c, kNameChar);
+// The element a start tag's name opens.
+Element ElementOf(std::string_view name) {
+    switch (name.size()) {
+    case 3:
+        return name == "key" ? Element::key : Element::other;
+    case 4:
+        if (name == "dict")
+            return Element::dict;
+        if (name == "data")
+            return Element::data;
+        if (name == "true")
+            return Element::trueValue;
+        return name == "real" ? Element::real : Element::other;
+    case 5:
+        if (name == "array")
+            return Element::array;
+        if (name == "false")
+            return Element::falseValue;
+        return name == "plist" ? Element::plist : Element::other;
+    case 6:
+        return name == "string" ? Element::string : Element::other;
+    case 7:
+        return name == "integer" ? Element::integer : Element::other;
+    default:
+        return Element::other;
+    }
 }
 
 // The length of the UTF-8 sequence at text[0] when it is one character a
@@ -199,7 +190,7 @@ bool Reader::OpenDocument(Tag* root, Tag* value) {
         return Broken(pos_, "the document is empty");
     if (Peek() != '<' || !ReadStartTag(root))
         return error_.empty() ? Broken(pos_, "the document holds no element") : false;
-    if (root->name != "plist")
+    if (root->element != Element::plist)
         return Failed(root->offset,
                       "the document is a <" + std::string(root->name) + ">, not a <plist>");
     if (root->empty || !NextChild(*root, value))
@@ -357,22 +348,40 @@ bool Reader::SkipDocumentType() {
     return true;
 }
 
-// Reads "<name attr="value" ...>" or "<name .../>" at pos_.
-bool Reader::ReadStartTag(Tag* tag) {
-    *tag = Tag{};
+// A start tag of any name, with any attributes.
+bool Reader::ReadAnyStartTag(Tag* tag) {
+    const char* const text = xml_.data();
+    const size_t size = xml_.size();
     tag->offset = pos_;
-    ++pos_;
-    size_t nameStart = pos_;
-    if (pos_ >= xml_.size() || !IsNameStart(static_cast<unsigned char>(xml_[pos_])))
+    tag->empty = false;
+    tag->sized = false;
+    size_t at = pos_ + 1;
+    if (at >= size || !IsNameStart(static_cast<unsigned char>(text[at])))
         return Broken(tag->offset, "StartTag: invalid element name");
-    while (pos_ < xml_.size() && IsNameChar(static_cast<unsigned char>(xml_[pos_])))
-        ++pos_;
-    tag->name = xml_.substr(nameStart, pos_ - nameStart);
-    if (Peek() == '>') {
-        ++pos_;
+    const size_t nameStart = at;
+    while (at < size && IsNameChar(static_cast<unsigned char>(text[at])))
+        ++at;
+    tag->name = std::string_view(text + nameStart, at - nameStart);
+    tag->element = ElementOf(tag->name);
+    // Most tags have no attributes.
+    if (at < size && text[at] == '>') {
+        pos_ = at + 1;
         return true;
     }
+    if (at + 1 < size && text[at] == '/' && text[at + 1] == '>') {
+        pos_ = at + 2;
+        tag->empty = true;
+        return true;
+    }
+    pos_ = at;
+    return ReadAttributes(tag);
+}
+
+// The rest of a start tag after its name: its attributes (of which only
+// "size" is kept) and its end, "/>" or ">".
+bool Reader::ReadAttributes(Tag* tag) {
     std::vector<std::string_view> seen;
+    std::string value;
     for (;;) {
         const bool spaced = pos_ < xml_.size() && IsSpace(xml_[pos_]);
         SkipSpace();
@@ -411,11 +420,14 @@ bool Reader::ReadStartTag(Tag* tag) {
         std::string_view raw = xml_.substr(pos_ + 1, close - pos_ - 1);
         if (raw.find('<') != std::string_view::npos)
             return Broken(attributeStart, "Unescaped '<' not allowed in attributes values");
-        std::string value;
+        value.clear();
         if (!DecodeText(raw, pos_ + 1, true, &value))
             return false;
-        if (attribute == "size")
-            tag->size = std::move(value);
+        if (attribute == "size") {
+            tag->sized = true;
+            tag->size = raw;
+            tag->sizeOffset = pos_ + 1;
+        }
         pos_ = close + 1;
     }
 }
@@ -511,16 +523,10 @@ bool Reader::AppendReference(std::string_view name, size_t offset, std::string* 
     return true;
 }
 
-// The text of a leaf element up to its end tag: character data, CDATA
-// sections and references; comments and processing instructions are
-// left out. An element inside it is an error.
-bool Reader::LeafText(const Tag& tag, std::string* storage, std::string_view* text) {
-    if (!tag.empty) {
-        if (auto plain = PlainLeafText(tag)) {
-            *text = *plain;
-            return true;
-        }
-    }
+// LeafText where the text is not plain: character data, CDATA sections
+// and references, decoded; comments and processing instructions are left
+// out. An element inside it is an error.
+bool Reader::DecodedLeafText(const Tag& tag, std::string* storage, std::string_view* text) {
     auto decoded = ReadLeafText(tag);
     if (!decoded)
         return false;
@@ -529,29 +535,19 @@ bool Reader::LeafText(const Tag& tag, std::string* storage, std::string_view* te
     return true;
 }
 
-std::optional<std::string_view> Reader::PlainLeafText(const Tag& tag) {
-    const size_t begin = pos_;
-    size_t at = begin;
-    for (;;) {
-        while (at < xml_.size() && Is(xml_[at], kPlain))
-            ++at;
-        if (at >= xml_.size() || xml_[at] == '<')
-            break;
+size_t Reader::PlainTextEnd(size_t at) const {
+    const char* const text = xml_.data();
+    const size_t size = xml_.size();
+    while (at < size && text[at] != '<') {
         // A multibyte character is checked here; what needs decoding or a
         // closer look is left to ReadLeafText.
         const size_t length =
-            static_cast<unsigned char>(xml_[at]) >= 0x80 ? CharacterLength(xml_.substr(at)) : 0;
+            static_cast<unsigned char>(text[at]) >= 0x80 ? CharacterLength(xml_.substr(at)) : 0;
         if (length == 0)
-            return std::nullopt;
-        at += length;
+            return size;
+        at = PlainRunEnd(text, at + length, size);
     }
-    const size_t name = at + 2;
-    const size_t close = name + tag.name.size();
-    if (close >= xml_.size() || xml_[at + 1] != '/' || xml_[close] != '>' ||
-        xml_.compare(name, tag.name.size(), tag.name) != 0)
-        return std::nullopt;
-    pos_ = close + 1;
-    return xml_.substr(begin, at - begin);
+    return at;
 }
 
 std::optional<std::string> Reader::ReadLeafText(const Tag& tag) {
@@ -634,18 +630,10 @@ bool Reader::AppendCDATA(size_t begin, size_t end, std::string* text) {
     return DecodeText(run.substr(from), begin + from, false, text);
 }
 
-// Moves to the next child element of a container (<plist>, <dict>,
-// <array>) and reads its start tag into *child; false at the
-// container's end tag (read) or after an error (error_ set).
-bool Reader::NextChild(const Tag& container, Tag* child) {
-    // Most often only white space comes before the next tag.
-    size_t at = pos_;
-    while (at < xml_.size() && IsSpace(xml_[at]))
-        ++at;
-    if (at + 1 < xml_.size() && xml_[at] == '<' && IsNameStart(xml_[at + 1])) {
-        pos_ = at;
-        return ReadStartTag(child);
-    }
+// NextChild where more than white space comes first: text, which must
+// be blank, comments, processing instructions and CDATA sections, or an
+// end tag that NextChild did not take for the container's.
+bool Reader::NextChildSlowly(const Tag& container, Tag* child) {
     for (;;) {
         size_t markup = xml_.find('<', pos_);
         size_t runEnd = markup == std::string_view::npos ? xml_.size() : markup;
@@ -707,33 +695,43 @@ bool Reader::CheckDepth(const Tag& tag, int depth) {
 CFPropertyListRef Reader::Read(const Tag& tag, int depth) {
     if (!CheckDepth(tag, depth))
         return nullptr;
-    std::string_view name = tag.name;
-    if (name == "dict")
+    switch (tag.element) {
+    case Element::dict:
         return ReadDictionary(tag, depth);
-    if (name == "array")
+    case Element::array:
         return ReadArray(tag, depth);
-    if (name == "key")
+    case Element::key:
         return Fail(tag.offset, "<key> outside a <dict>");
-    const bool boolean = name == "true" || name == "false";
-    if (!boolean && name != "string" && name != "data" && name != "integer" && name != "real")
-        return Fail(tag.offset, "unknown element <" + std::string(name) + ">");
+    case Element::string:
+    case Element::data:
+    case Element::integer:
+    case Element::real:
+    case Element::trueValue:
+    case Element::falseValue:
+        break;
+    case Element::plist:
+    case Element::other:
+        return Fail(tag.offset, "unknown element <" + std::string(tag.name) + ">");
+    }
     std::string storage;
     std::string_view text;
     if (!LeafText(tag, &storage, &text))
         return nullptr;
-    if (boolean) {
+    switch (tag.element) {
+    case Element::string:
+        return build_ ? cf::CreateString(text) : kChecked;
+    case Element::data:
+        return ReadData(tag, text);
+    case Element::integer:
+        return ReadInteger(tag, text);
+    case Element::real:
+        return ReadReal(tag, text);
+    default: // true or false
         if (!IsBlank(text))
             return Fail(tag.offset,
-                        "<" + std::string(name) + "/> holds the text " + Quoted(Trimmed(text)));
-        return name == "true" ? kCFBooleanTrue : kCFBooleanFalse;
+                        "<" + std::string(tag.name) + "/> holds the text " + Quoted(Trimmed(text)));
+        return tag.element == Element::trueValue ? kCFBooleanTrue : kCFBooleanFalse;
     }
-    if (name == "string")
-        return build_ ? cf::CreateString(text) : kChecked;
-    if (name == "data")
-        return ReadData(tag, text);
-    if (name == "integer")
-        return ReadInteger(tag, text);
-    return ReadReal(tag, text);
 }
 
 CFPropertyListRef Reader::ReadDictionary(const Tag& tag, int depth) {
@@ -769,22 +767,15 @@ CFPropertyListRef Reader::ReadDictionary(const Tag& tag, int depth) {
     return build_ ? dict.release() : kChecked;
 }
 
-bool Reader::NextKey(const Tag& dict, std::string_view* key, size_t* keyOffset, Tag* value) {
-    Tag keyTag;
-    if (!NextChild(dict, &keyTag))
-        return false;
-    if (keyTag.name != "key")
-        return Failed(keyTag.offset,
-                      "<dict> holds <" + std::string(keyTag.name) + "> where a <key> is expected");
-    if (!LeafText(keyTag, &key_, key))
-        return false;
-    const bool more = NextChild(dict, value);
-    if (!more && !error_.empty())
-        return false;
-    if (!more || value->name == "key")
-        return Failed(keyTag.offset, "<key> " + Quoted(*key) + " has no value");
-    *keyOffset = keyTag.offset;
-    return true;
+bool Reader::NotAKey(const Tag& tag) {
+    return Failed(tag.offset,
+                  "<dict> holds <" + std::string(tag.name) + "> where a <key> is expected");
+}
+
+bool Reader::NoValue(const Tag& keyTag, std::string_view key) {
+    // The dictionary ended, or another key came, or its value could not
+    // be read.
+    return !failed() && Failed(keyTag.offset, "<key> " + Quoted(key) + " has no value");
 }
 
 std::nullptr_t Reader::RepeatedKey(size_t keyOffset, std::string_view key) {
@@ -818,16 +809,20 @@ CFPropertyListRef Reader::ReadData(const Tag& tag, std::string_view text) {
 
 CFPropertyListRef Reader::ReadInteger(const Tag& tag, std::string_view text) {
     int bits = 64;
-    std::string element = "<integer>";
-    if (tag.size) {
-        const std::string& sizeText = *tag.size;
+    std::string sizeText;
+    if (tag.sized) {
+        // The value was checked with its tag: decoding it cannot fail.
+        if (!DecodeText(tag.size, tag.sizeOffset, true, &sizeText))
+            return nullptr;
         if (sizeText == "8" || sizeText == "16" || sizeText == "32" || sizeText == "64")
             bits = std::stoi(sizeText);
         else
             return Fail(tag.offset, "<integer> has size " + Quoted(sizeText) +
                                         "; the size must be 8, 16, 32 or 64");
-        element = "<integer size=\"" + sizeText + "\">";
     }
+    const auto element = [&] {
+        return tag.sized ? "<integer size=\"" + sizeText + "\">" : std::string("<integer>");
+    };
 
     std::string_view digits = Trimmed(text);
     bool negative = digits.starts_with('-');
@@ -844,14 +839,14 @@ CFPropertyListRef Reader::ReadInteger(const Tag& tag, std::string_view text) {
     if (digits.empty() || end != digits.data() + digits.size() ||
         (fault != std::errc() && fault != std::errc::result_out_of_range))
         return Fail(tag.offset,
-                    element + " holds " + Quoted(Trimmed(text)) + ", which is not a number");
+                    element() + " holds " + Quoted(Trimmed(text)) + ", which is not a number");
 
     // Positive values may use the whole width (the top bit then stands
     // for the two's-complement value); negative ones reach -2^(bits-1).
     UInt64 widthMax = bits == 64 ? UINT64_MAX : (UInt64{1} << bits) - 1;
     UInt64 limit = negative ? UInt64{1} << (bits - 1) : widthMax;
     if (fault == std::errc::result_out_of_range || magnitude > limit)
-        return Fail(tag.offset, element + " holds " + Quoted(Trimmed(text)) +
+        return Fail(tag.offset, element() + " holds " + Quoted(Trimmed(text)) +
                                     ", which is out of range for " + std::to_string(bits) +
                                     " bits");
     if (!build_)

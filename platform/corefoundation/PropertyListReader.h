@@ -14,6 +14,7 @@
 #pragma once
 
 #include "platform/corefoundation/CoreFoundation.h"
+#include "platform/corefoundation/PropertyListScanning.h"
 
 #include <algorithm>
 #include <array>
@@ -29,9 +30,12 @@ namespace plist {
 // An element's start tag as read.
 struct Tag {
     std::string_view name;
-    size_t offset = 0;               // of its '<'
-    bool empty = false;              // "<name/>"
-    std::optional<std::string> size; // the value of its "size" attribute
+    Element element = Element::other;
+    size_t offset = 0;     // of its '<'
+    bool empty = false;    // "<name/>"
+    bool sized = false;    // it has a "size" attribute
+    std::string_view size; // that attribute's value as written, references and all
+    size_t sizeOffset = 0; // where that value starts
 };
 
 // Nesting of the document's elements: <plist> is at depth 1, its value at 2.
@@ -138,11 +142,24 @@ class Reader {
     bool SkipComment();
     bool SkipProcessingInstruction();
     bool SkipDocumentType();
+    // Reads "<name attr="value" ...>" or "<name .../>" at pos_.
     bool ReadStartTag(Tag* tag);
+    bool ReadAnyStartTag(Tag* tag);
+    bool ReadAttributes(Tag* tag);
+    // Whether the document holds name at offset.
+    bool SameName(size_t offset, std::string_view name) const;
+    bool NextChildSlowly(const Tag& container, Tag* child);
+    bool NotAKey(const Tag& tag);
+    bool NoValue(const Tag& keyTag, std::string_view key);
     bool ReadEndTag(const Tag& tag);
-    // A leaf's text that needs no decoding, read past its end tag; nothing,
-    // with the cursor unmoved, for any other.
-    std::optional<std::string_view> PlainLeafText(const Tag& tag);
+    // A leaf's text that needs no decoding, read past its end tag into
+    // *text; false, with the cursor unmoved, for any other.
+    bool PlainLeafText(const Tag& tag, std::string_view* text);
+    // Where plain text that goes on at at (past a byte that is not plain)
+    // ends: at its '<', or at the end of the document where it needs
+    // decoding.
+    size_t PlainTextEnd(size_t at) const;
+    bool DecodedLeafText(const Tag& tag, std::string* storage, std::string_view* text);
     bool DecodeText(std::string_view raw, size_t offset, bool attribute, std::string* out);
     bool AppendReference(std::string_view name, size_t offset, std::string* out);
     bool AppendCharacterData(size_t begin, size_t end, std::string* text);
@@ -163,5 +180,90 @@ class Reader {
     // object and answer kCFBooleanTrue for success.
     bool build_ = true;
 };
+
+// The cursor's most frequent moves, compiled into the loops that make them.
+
+[[gnu::always_inline]] inline bool Reader::NextChild(const Tag& container, Tag* child) {
+    // Most often only white space comes before the next start tag, or
+    // before the container's end tag.
+    const char* const text = xml_.data();
+    const size_t size = xml_.size();
+    size_t at = pos_;
+    while (at < size && scan::IsSpace(text[at]))
+        ++at;
+    if (at + 1 < size && text[at] == '<') {
+        if (scan::IsNameStart(text[at + 1])) {
+            pos_ = at;
+            return ReadStartTag(child);
+        }
+        const size_t close = at + 2 + container.name.size();
+        if (text[at + 1] == '/' && close < size && text[close] == '>' &&
+            SameName(at + 2, container.name)) {
+            pos_ = close + 1;
+            return false;
+        }
+    }
+    return NextChildSlowly(container, child);
+}
+
+inline bool Reader::NextKey(const Tag& dict, std::string_view* key, size_t* keyOffset, Tag* value) {
+    Tag keyTag;
+    if (!NextChild(dict, &keyTag))
+        return false;
+    if (keyTag.element != Element::key)
+        return NotAKey(keyTag);
+    if (!LeafText(keyTag, &key_, key))
+        return false;
+    const bool more = NextChild(dict, value);
+    if (!more || value->element == Element::key)
+        return NoValue(keyTag, *key);
+    *keyOffset = keyTag.offset;
+    return true;
+}
+
+inline bool Reader::LeafText(const Tag& tag, std::string* storage, std::string_view* text) {
+    return (!tag.empty && PlainLeafText(tag, text)) || DecodedLeafText(tag, storage, text);
+}
+
+[[gnu::always_inline]] inline bool Reader::ReadStartTag(Tag* tag) {
+    const size_t at = pos_ + 1;
+    if (at + sizeof(scan::Word) <= xml_.size()) {
+        const scan::Word word = scan::LoadWord(xml_.data() + at);
+        for (const scan::KnownTag& known : scan::kKnownTags) {
+            if ((word & known.mask) == known.bytes) {
+                tag->name = std::string_view(xml_.data() + at, known.nameLength);
+                tag->element = known.element;
+                tag->offset = pos_;
+                tag->empty = known.empty;
+                tag->sized = false;
+                pos_ = at + known.length;
+                return true;
+            }
+        }
+    }
+    return ReadAnyStartTag(tag);
+}
+
+inline bool Reader::SameName(size_t offset, std::string_view name) const {
+    // Eight bytes can be read at both when the document holds eight
+    // more at offset (name lies before offset).
+    return offset + sizeof(scan::Word) <= xml_.size()
+               ? scan::SameShortBytes(xml_.data() + offset, name.data(), name.size())
+               : xml_.compare(offset, name.size(), name) == 0;
+}
+
+[[gnu::always_inline]] inline bool Reader::PlainLeafText(const Tag& tag, std::string_view* text) {
+    const char* const bytes = xml_.data();
+    const size_t size = xml_.size();
+    size_t at = scan::PlainRunEnd(bytes, pos_, size);
+    if (at < size && bytes[at] != '<')
+        at = PlainTextEnd(at);
+    const size_t close = at + 2 + tag.name.size();
+    if (close >= size || bytes[at + 1] != '/' || bytes[close] != '>' || !SameName(at + 2, tag.name))
+        return false;
+    *text = std::string_view(bytes + pos_, at - pos_);
+    pos_ = close + 1;
+    return true;
+}
 
 } // namespace plist

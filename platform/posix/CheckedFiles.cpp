@@ -198,8 +198,9 @@ std::string_view MappedFile::Text() const {
 }
 
 void MappedFile::ReleaseBefore(size_t offset) {
-    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-    const size_t end = std::min(offset, size_) / page * page;
+    // A multiple of every page size in use.
+    constexpr size_t kStep = size_t{1} << 20;
+    const size_t end = std::min(offset, size_) / kStep * kStep;
     if (text_ && end > released_) {
         ::madvise(const_cast<char*>(text_) + released_, end - released_, MADV_DONTNEED);
         released_ = end;

@@ -67,8 +67,10 @@ class MappedFile {
     bool Open(const std::string& path, size_t maxBytes, ReadFailure* failure);
     // The whole file while it is mapped; empty after Unmap.
     std::string_view Text() const;
-    // Gives back the memory of the pages wholly before offset: a later look
-    // at them reads them from the file again.
+    // Gives back the memory of the pages before offset once they add up to
+    // a megabyte: a later look at them reads them from the file again. Each
+    // release is a system call, so a scan that calls this often pays for
+    // few.
     void ReleaseBefore(size_t offset);
     // Ends the mapping; the file stays open for ReadAt.
     void Unmap();

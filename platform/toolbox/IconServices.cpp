@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/posix/CheckedFiles.h"
 #include "platform/toolbox/ToolboxModel.h"
@@ -53,7 +54,8 @@ OSStatus ReadIconFamilyFile(const FSRef* ref, std::vector<char>& bytes) {
     if (!posix::ReadRegularFile(ref->path, kMaxIconFileSize, &content, &failure))
         return failure.error == ENOENT || failure.error == ENOTDIR ? OSStatus(fnfErr)
                                                                    : OSStatus(invalidIconRefErr);
-    bytes.assign(content.begin(), content.end());
+    bytes.resize(content.size());
+    std::memcpy(bytes.data(), content.data(), content.size());
 
     return IsWellFormedFamily(bytes) ? OSStatus(noErr) : OSStatus(invalidIconRefErr);
 }
