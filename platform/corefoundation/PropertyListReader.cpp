@@ -109,34 +109,60 @@ bool IsReferableCharacter(char32_t code) {
 
 // Whether text is base64 (whitespace between the characters is allowed);
 // its bytes are appended to bytes unless that is null.
+// What each byte stands for in base64: its six bits, or one of these.
+enum : UInt8 { kBase64Space = 64, kBase64Padding = 65, kBase64Other = 66 };
+
+constexpr std::array<UInt8, 256> kBase64Values = [] {
+    std::array<UInt8, 256> values{};
+    for (int c = 0; c < 256; ++c) {
+        if (c >= 'A' && c <= 'Z')
+            values[c] = UInt8(c - 'A');
+        else if (c >= 'a' && c <= 'z')
+            values[c] = UInt8(c - 'a' + 26);
+        else if (c >= '0' && c <= '9')
+            values[c] = UInt8(c - '0' + 52);
+        else if (c == '+')
+            values[c] = 62;
+        else if (c == '/')
+            values[c] = 63;
+        else if (c == '=')
+            values[c] = kBase64Padding;
+        else if (IsSpace(char(c)))
+            values[c] = kBase64Space;
+        else
+            values[c] = kBase64Other;
+    }
+    return values;
+}();
+
 bool DecodeBase64(std::string_view text, std::vector<UInt8>* bytes) {
-    if (bytes)
+    if (bytes == nullptr) {
+        // Only checking, as a registry's loader does: most data is whole
+        // groups of four with neither white space nor padding.
+        const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+            return kBase64Values[static_cast<unsigned char>(c)] < 64;
+        });
+        if (plain)
+            return text.size() % 4 == 0;
+    } else {
         bytes->reserve(text.size() / 4 * 3);
+    }
     UInt32 group = 0;
     int count = 0;   // characters in the current group of four
     int padding = 0; // '=' characters seen
     for (char c : text) {
-        int value;
-        if (c >= 'A' && c <= 'Z')
-            value = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            value = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            value = c - '0' + 52;
-        else if (c == '+')
-            value = 62;
-        else if (c == '/')
-            value = 63;
-        else if (c == '=') {
+        int value = kBase64Values[static_cast<unsigned char>(c)];
+        if (value == kBase64Padding) {
             // Padding ends the text: only the third and fourth place may hold it.
             if (count < 2)
                 return false;
             ++padding;
             value = 0;
-        } else if (IsSpace(c))
+        } else if (value == kBase64Space) {
             continue;
-        else
+        } else if (value == kBase64Other) {
             return false;
+        }
         if (padding > 0 && c != '=')
             return false;
         group = group << 6 | static_cast<UInt32>(value);

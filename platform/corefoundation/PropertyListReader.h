@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -43,11 +44,20 @@ constexpr int kValueDepth = 2;
 
 // The keys met so far in one dictionary: a few in place, or a hash set once
 // the dictionary is wide, so that a wide dictionary is read in linear time
-// and a narrow one allocates nothing.
+// and a narrow one allocates nothing. Small numbers (keys interned first,
+// the frequent ones) are kept as one bit each.
 template <class Key> class KeySet {
   public:
     // False when key is there already.
     bool Insert(const Key& key) {
+        if constexpr (std::is_integral_v<Key>) {
+            if (key >= 0 && key < 64) {
+                const UInt64 bit = UInt64{1} << key;
+                const bool fresh = (small_ & bit) == 0;
+                small_ |= bit;
+                return fresh;
+            }
+        }
         if (!many_.empty())
             return many_.insert(key).second;
         const auto end = few_.begin() + count_;
@@ -63,6 +73,7 @@ template <class Key> class KeySet {
     }
 
   private:
+    UInt64 small_ = 0;
     std::array<Key, 16> few_{};
     size_t count_ = 0;
     std::unordered_set<Key> many_;

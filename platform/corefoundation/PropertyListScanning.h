@@ -58,19 +58,19 @@ inline constexpr std::array<UInt8, 256> kByteKinds = [] {
     return kinds;
 }();
 
-inline bool Is(char c, UInt8 kind) {
+constexpr bool Is(char c, UInt8 kind) {
     return kByteKinds[static_cast<unsigned char>(c)] & kind;
 }
 
-inline bool IsSpace(char c) {
+constexpr bool IsSpace(char c) {
     return Is(c, kSpace);
 }
 
-inline bool IsNameStart(char c) {
+constexpr bool IsNameStart(char c) {
     return Is(c, kNameStart);
 }
 
-inline bool IsNameChar(char c) {
+constexpr bool IsNameChar(char c) {
     return Is(c, kNameChar);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/corefoundation/PropertyListReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace iokit {
@@ -54,7 +55,13 @@ std::vector<Entry> Entry::Children() const {
 
 // --- Plane ---
 
-Plane::Plane(TextReader readText, size_t fileSize) : readText_(std::move(readText)) {
+Plane::Plane() {
+    // An entry not yet described is of the class "" (number 0).
+    Intern({});
+}
+
+Plane::Plane(TextReader readText, size_t fileSize) : Plane() {
+    readText_ = std::move(readText);
     // Room for as many entries and properties as a file of this size can
     // plausibly hold, so that the arrays are not copied as they grow: what is
     // not used is address space, not memory.
@@ -77,8 +84,10 @@ EntryIndex Plane::AddEntry(EntryIndex parent, std::string_view className, std::s
             nodes_[above.lastChild].nextSibling = index;
         above.lastChild = index;
     }
-    std::vector<std::string> supers(superclasses.begin(), superclasses.end());
-    Describe(index, className, name, supers);
+    if (!className.empty() || !name.empty() || superclasses.size() != 0) {
+        std::vector<std::string> supers(superclasses.begin(), superclasses.end());
+        Describe(index, className, name, supers);
+    }
     return index;
 }
 
@@ -111,11 +120,15 @@ UInt32 Plane::Intern(std::string_view text) {
 }
 
 std::optional<UInt32> Plane::FindInterned(std::string_view text) const {
-    const size_t slot = text.empty() ? 0
-                                     : (text.size() * 31 + static_cast<UInt8>(text.front()) * 7 +
-                                        static_cast<UInt8>(text.back())) %
-                                           recent_.size();
-    Recent& recent = recent_[slot];
+    // The slot by the text's first and last eight bytes and its length.
+    UInt64 head = 0, tail = 0;
+    if (!text.empty())
+        std::memcpy(&head, text.data(), std::min(text.size(), sizeof head));
+    if (text.size() > sizeof tail)
+        std::memcpy(&tail, text.data() + text.size() - sizeof tail, sizeof tail);
+    const UInt64 mixed =
+        (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ UInt64(text.size());
+    Recent& recent = recent_[(mixed >> 40) % recent_.size()];
     if (!recent.text.empty() && recent.text == text)
         return recent.id;
     auto it = internedIds_.find(text);

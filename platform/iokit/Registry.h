@@ -84,7 +84,7 @@ class Plane {
   public:
     // A plane built in code: every value is a CF object given to
     // SetProperty.
-    Plane() = default;
+    Plane();
     // A plane read from a file of fileSize bytes, an XML property list read
     // whole without error, whose text properties (AddTextProperties) are the
     // elements that readText gives.
