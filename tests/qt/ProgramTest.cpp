@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <poll.h>
+#include <regex>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -304,6 +305,32 @@ TEST_F(ProgramInWindow, OnAnXServerTheSameWindowExtendsTheDrive) {
                                   {"CAPEXT_QT_DRIVER_SHOTS", shots.string()}});
     ExpectWorkedExampleExtended(run, before, ReadMapImage(host.Disk("disk1").string()));
     ExpectScreenshot(run, "screen-alert-note.png");
+}
+
+TEST_F(ProgramInWindow, ItsFirstFrameLoadsNoImagePluginButTheIconFamilies) {
+    // Qt asks every image plugin about an image whose format it is not
+    // told, loading them all and their libraries: the window, its icon and
+    // its menu bar must tell it.
+    XServer server;
+    if (server.display().empty())
+        GTEST_SKIP() << "no Xvfb";
+    DemoHost host;
+    TempFolder runtime;
+    fs::permissions(runtime.path(), fs::perms::owner_all);
+    Environment environment = BaseEnvironment(host, runtime.path());
+    environment["CAPEXT_VIEW"] = "qt";
+    environment["DISPLAY"] = server.display();
+    environment["LD_PRELOAD"] = QT_FIRST_FRAME_PROBE;
+    environment["LD_DEBUG"] = "files";
+    ProgramRun run = RunProgram(CAPEXT_PROGRAM, environment);
+    ASSERT_EQ(run.status, 0) << run.Describe();
+
+    std::set<std::string> plugins;
+    const std::regex loaded(R"(calling init: \S*/imageformats/(\S+))");
+    for (std::sregex_iterator it(run.errors.begin(), run.errors.end(), loaded), end; it != end;
+         ++it)
+        plugins.insert((*it)[1]);
+    EXPECT_EQ(plugins, std::set<std::string>{"libqicns.so"});
 }
 
 TEST_F(ProgramInWindow, RefusedDriveResetsThePopupAndAboutShowsAndHides) {

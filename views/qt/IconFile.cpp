@@ -1,9 +1,12 @@
 #include "views/qt/IconFile.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QtEndian>
 
 #include <memory>
 #include <utility>
@@ -15,10 +18,40 @@ namespace {
 
 // A reader of the file as an icon family and nothing else: named and not
 // guessed, Qt loads the icns plugin alone rather than every image plugin.
-std::unique_ptr<QImageReader> FamilyReader(const QString& path) {
-    auto reader = std::make_unique<QImageReader>(path, "icns");
+std::unique_ptr<QImageReader> FamilyReader(QIODevice* device) {
+    auto reader = std::make_unique<QImageReader>(device, "icns");
     reader->setAutoDetectImageFormat(false);
     return reader;
+}
+
+bool IsJpeg2000(QByteArrayView data) {
+    return data.startsWith(QByteArrayView("\0\0\0\x0CjP  \r\n\x87\n", 12)) ||
+           data.startsWith(QByteArrayView("\xFF\x4F\xFF\x51", 4));
+}
+
+// The family without its images in JPEG 2000 (and without its table of
+// contents, which would name them). Qt decodes no JPEG 2000: its icns reader
+// hands such an image to every image plugin in turn, loading them all and
+// their libraries, to fail. A family that is not well formed is left as it
+// is, for the reader to refuse.
+QByteArray WithoutJpeg2000(const QByteArray& family) {
+    constexpr qsizetype kHeader = 8; // type and length, of the family and of each element
+    if (family.size() < kHeader || !family.startsWith("icns"))
+        return family;
+    QByteArray kept = family.left(kHeader);
+    for (qsizetype at = kHeader; at < family.size();) {
+        if (family.size() - at < kHeader)
+            return family;
+        const auto length = qsizetype(qFromBigEndian<quint32>(family.constData() + at + 4));
+        if (length < kHeader || length > family.size() - at)
+            return family;
+        const QByteArrayView element(family.constData() + at, length);
+        if (!element.startsWith("TOC ") && !IsJpeg2000(element.sliced(kHeader)))
+            kept.append(element);
+        at += length;
+    }
+    qToBigEndian(quint32(kept.size()), kept.data() + 4);
+    return kept;
 }
 
 // The icon of an icon family file, read by the icns reader alone. Nothing is
@@ -58,7 +91,8 @@ class IconFamilyEngine final : public QIconEngine {
 
     // Whether the file holds images, from its header alone.
     bool Readable() const {
-        auto reader = FamilyReader(path_);
+        QFile file(path_);
+        auto reader = FamilyReader(&file);
         return reader->canRead() && reader->imageCount() > 0;
     }
 
@@ -68,7 +102,12 @@ class IconFamilyEngine final : public QIconEngine {
     const std::vector<QPixmap>& Images() {
         if (!decoded_) {
             decoded_ = true;
-            auto reader = FamilyReader(path_);
+            QFile file(path_);
+            if (!file.open(QIODevice::ReadOnly))
+                return images_;
+            QByteArray family = WithoutJpeg2000(file.readAll());
+            QBuffer buffer(&family);
+            auto reader = FamilyReader(&buffer);
             for (int i = 0; reader->canRead() && i < reader->imageCount(); ++i) {
                 QImage image;
                 if (reader->jumpToImage(i) && reader->read(&image))

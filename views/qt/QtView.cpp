@@ -10,24 +10,9 @@
 #include "views/qt/AlertBox.h"
 #include "views/qt/IconFile.h"
 #include "views/qt/QtTranslations.h"
+#include "views/qt/ViewStyle.h"
 
 namespace qtview {
-namespace {
-
-// Qt's handler before ours (its default one when none was installed).
-QtMessageHandler gQtMessages = nullptr;
-bool gFilteringQtMessages = false;
-
-// Icon families may hold their largest images as JPEG 2000, which Qt cannot
-// read; it draws from the family's other sizes, and the warning says nothing
-// a person could act on.
-void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtWarningMsg && text.startsWith("QICNSHandler::read(): Failed, compressed format"))
-        return;
-    gQtMessages(type, context, text);
-}
-
-} // namespace
 
 QtView::QtView(std::string platform) {
     arguments_.push_back("CapacityExtender");
@@ -44,10 +29,6 @@ QtView::~QtView() {
 bool QtView::StartQt() {
     if (session_)
         return false;
-    if (!gFilteringQtMessages) {
-        gQtMessages = qInstallMessageHandler(FilterQtMessages);
-        gFilteringQtMessages = true;
-    }
     if (QApplication::instance() == nullptr) {
         argv_.clear();
         for (std::string& argument : arguments_)
@@ -56,6 +37,7 @@ bool QtView::StartQt() {
         argc_ = static_cast<int>(arguments_.size());
         // The desktop's own style, palette (dark ones too) and font.
         application_ = std::make_unique<QApplication>(argc_, argv_.data());
+        QApplication::setStyle(new ViewStyle);
         // Qt's own texts in the program's language.
         InstallQtTranslations(QApplication::applicationDirPath() + "/../Resources");
         // The bundle's icon stands for the application on the desktop.
