@@ -170,7 +170,7 @@ class QtViewTest : public testing::Test {
 
     static inline QApplication* application_ = nullptr;
     FakeModel model_;
-    qtview::QtView view_{""};
+    qtview::QtView view_{qtview::PlatformChoice{}};
 };
 
 TEST_F(QtViewTest, WindowsShowTheModel) {

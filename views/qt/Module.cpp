@@ -1,5 +1,6 @@
 // The module's entry: the program calls this factory after loading it.
 #include <type_traits>
+#include <utility>
 
 #include "views/ViewModule.h"
 #include "views/qt/Platform.h"
@@ -12,7 +13,7 @@ CapextCreateView(char* problem, std::size_t room) {
         viewmodule::WriteProblem(choice.problem, problem, room);
         return nullptr;
     }
-    return new qtview::QtView(choice.platform);
+    return new qtview::QtView(std::move(choice));
 }
 
 // The factory has the form the program expects.

@@ -19,12 +19,13 @@ std::string Variable(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// Connects and authenticates as Qt's X platform will.
-bool XDisplayAnswers() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
+// Connects and authenticates as Qt's X platform will; the connection when
+// the display answers.
+XConnection ConnectToXDisplay() {
+    XConnection connection(xcb_connect(nullptr, nullptr));
+    if (xcb_connection_has_error(connection.get()) != 0)
+        connection.reset();
+    return connection;
 }
 
 // The compositor's socket: WAYLAND_DISPLAY as a path, or a name in XDG_RUNTIME_DIR.
@@ -56,13 +57,19 @@ bool QtHasWaylandPlatform() {
 
 } // namespace
 
+void XDisconnect::operator()(xcb_connection_t* connection) const {
+    xcb_disconnect(connection);
+}
+
 PlatformChoice ChoosePlatform() {
     if (!Variable("QT_QPA_PLATFORM").empty())
         return {};
     std::string x = Variable("DISPLAY");
     std::string wayland = Variable("WAYLAND_DISPLAY");
-    if (!x.empty() && XDisplayAnswers())
-        return {"xcb", ""};
+    if (!x.empty()) {
+        if (XConnection display = ConnectToXDisplay())
+            return {"xcb", "", std::move(display)};
+    }
     if (!wayland.empty() && WaylandDisplayAnswers(wayland) && QtHasWaylandPlatform())
         return {"wayland", ""};
 

@@ -14,11 +14,11 @@
 
 namespace qtview {
 
-QtView::QtView(std::string platform) {
+QtView::QtView(PlatformChoice platform) : display_(std::move(platform.display)) {
     arguments_.push_back("CapacityExtender");
-    if (!platform.empty()) {
+    if (!platform.platform.empty()) {
         arguments_.push_back("-platform");
-        arguments_.push_back(std::move(platform));
+        arguments_.push_back(std::move(platform.platform));
     }
 }
 
@@ -37,6 +37,7 @@ bool QtView::StartQt() {
         argc_ = static_cast<int>(arguments_.size());
         // The desktop's own style, palette (dark ones too) and font.
         application_ = std::make_unique<QApplication>(argc_, argv_.data());
+        display_.reset();
         QApplication::setStyle(new ViewStyle);
         // Qt's own texts in the program's language.
         InstallQtTranslations(QApplication::applicationDirPath() + "/../Resources");

@@ -21,13 +21,13 @@
 
 #include "platform/toolbox/View.h"
 #include "views/qt/ModelWindow.h"
+#include "views/qt/Platform.h"
 
 namespace qtview {
 
 class QtView final : public toolbox::View {
   public:
-    // platform: Qt's window-system platform, or empty for Qt's own choice.
-    explicit QtView(std::string platform);
+    explicit QtView(PlatformChoice platform);
     ~QtView() override;
 
     void RunEventLoop(toolbox::Model& model) override;
@@ -46,6 +46,7 @@ class QtView final : public toolbox::View {
     QWidget* FrontWindow() const;
 
     std::vector<std::string> arguments_;
+    XConnection display_; // until Qt has connected
     std::vector<char*> argv_;
     int argc_ = 0;
     std::unique_ptr<QApplication> application_; // when the view made it
