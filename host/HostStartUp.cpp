@@ -162,8 +162,9 @@ std::vector<std::string> SplitPaths(const std::string& list) {
 bool EnterDiskHost(bool system) {
     std::vector<std::string> paths;
     std::vector<Disk> disks;
+    std::string problem;
+    auto cannotLook = [&] { return Complain("cannot look at this machine's disks: " + problem); };
     if (!system) {
-        std::string problem;
         if (!DescribeDisks(SplitPaths(Environment("CAPEXT_DISKS")), &disks, &problem))
             return Complain(problem);
         // The relaunched process starts in another folder: it is told the
@@ -174,8 +175,8 @@ bool EnterDiskHost(bool system) {
             absolute += (absolute.empty() ? "" : ":") + disk.path;
         }
         ::setenv("CAPEXT_DISKS", absolute.c_str(), 1);
-    } else {
-        paths = WholeDiskPaths();
+    } else if (!WholeDiskPaths(&paths, &problem)) {
+        return cannotLook();
     }
     bool needsRoot = false;
     for (const std::string& path : paths) {
@@ -184,8 +185,8 @@ bool EnterDiskHost(bool system) {
     }
     if (needsRoot)
         disks.clear();
-    else if (system)
-        disks = FindMappedDisks();
+    else if (system && !FindMappedDisks(&disks, &problem))
+        return cannotLook();
 
     const std::string folder = MakeDiskHostFolder();
     if (folder.empty())

@@ -1,5 +1,6 @@
 #include "host/MapWriter.h"
 
+#include "host/SystemDisks.h"
 #include "partition/MapCheck.h"
 #include "partition/MapRecords.h"
 #include "platform/posix/BlockDevices.h"
@@ -57,16 +58,16 @@ std::string WriteAndConfirm(int fd, bool blockDevice, std::span<const UInt8> byt
     return {};
 }
 
-IOReturn ObstacleStatus(posix::BlockDeviceObstacle obstacle) {
+IOReturn ObstacleStatus(BlockDeviceObstacle obstacle) {
     switch (obstacle) {
-    case posix::BlockDeviceObstacle::readOnly:
+    case BlockDeviceObstacle::readOnly:
         return kIOReturnNotWritable;
-    case posix::BlockDeviceObstacle::blockSize:
+    case BlockDeviceObstacle::blockSize:
         return kIOReturnUnsupported;
-    case posix::BlockDeviceObstacle::inUse:
+    case BlockDeviceObstacle::inUse:
         return kIOReturnBusy;
-    case posix::BlockDeviceObstacle::none:
-    case posix::BlockDeviceObstacle::unknown:
+    case BlockDeviceObstacle::none:
+    case BlockDeviceObstacle::unknown:
         break;
     }
     return kIOReturnIOError;
@@ -95,10 +96,9 @@ posix::FileDescriptor OpenForWriting(const std::string& devicePath, bool* blockD
     *blockDevice = S_ISBLK(looked.st_mode);
     if (*blockDevice) {
         std::string why;
-        const posix::BlockDeviceObstacle obstacle =
-            posix::FindBlockDeviceObstacle(look.get(), devicePath, &why);
-        if (obstacle != posix::BlockDeviceObstacle::none) {
-            *notReady = obstacle != posix::BlockDeviceObstacle::unknown;
+        const BlockDeviceObstacle obstacle = FindBlockDeviceObstacle(look.get(), devicePath, &why);
+        if (obstacle != BlockDeviceObstacle::none) {
+            *notReady = obstacle != BlockDeviceObstacle::unknown;
             return fail(ObstacleStatus(obstacle), why);
         }
     }

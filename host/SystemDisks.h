@@ -1,7 +1,9 @@
 // This machine's disks as a host serves them: which whole disks hold an Apple
-// Partition Map, and what the system knows of each (its name, size, and how
-// it is attached), read through libudev and libblkid. Disk images named by
-// the person are described the same way.
+// Partition Map, what the system knows of each (its name, size, and how it
+// is attached), and what keeps one from getting a new map now. Disk images
+// named by the person are described the same way. What only the system's
+// disk libraries can tell comes through host/SystemDiskCalls.h, so a run
+// that names disk images only never loads them.
 #pragma once
 
 #include "platform/MacTypes.h"
@@ -38,12 +40,14 @@ struct Disk {
 
 // The whole disks of this machine, partitions left out, in the kernel's
 // order (loop devices included), as paths in /dev; empty devices (a loop
-// device with no image, a drive without a medium) are left out.
-std::vector<std::string> WholeDiskPaths();
+// device with no image, a drive without a medium) are left out. False with
+// *problem set (one line) when the system's disk libraries cannot be loaded.
+[[nodiscard]] bool WholeDiskPaths(std::vector<std::string>* paths, std::string* problem);
 
 // The whole disks of this machine whose first blocks hold an Apple Partition
-// Map. A disk that cannot be read is left out.
-std::vector<Disk> FindMappedDisks();
+// Map. A disk that cannot be read is left out. False with *problem set (one
+// line) when the system's disk libraries cannot be loaded.
+[[nodiscard]] bool FindMappedDisks(std::vector<Disk>* disks, std::string* problem);
 
 // Each named path, an image file or a block device, in the given order.
 // False with *problem set (one line naming the path) when one is neither or
@@ -51,13 +55,19 @@ std::vector<Disk> FindMappedDisks();
 [[nodiscard]] bool DescribeDisks(const std::vector<std::string>& paths, std::vector<Disk>* disks,
                                  std::string* problem);
 
-// The USB location ID of a device on bus at ports (from the root hub down):
-// the bus in the top byte and one nibble a port after it, as the Mac numbers
-// its USB devices. None when a number does not fit.
-std::optional<UInt32> USBLocationID(unsigned bus, const std::vector<unsigned>& ports);
+// What keeps a block device from getting a new map now.
+enum class BlockDeviceObstacle {
+    none,
+    readOnly,
+    blockSize, // its logical blocks are not the 512 bytes the map counts
+    inUse,     // it or one of its partitions is mounted or used as swap
+    unknown,   // the system would not tell
+};
 
-// A name fit for a drive's product name: printable ASCII only (anything
-// else becomes '?'), runs of white space made one space, trimmed.
-std::string PlainProductName(const std::string& text);
+// The obstacle of the block device open at fd, with *why set to one line
+// that names devicePath (and the mount point of a mounted one) unless there
+// is none.
+[[nodiscard]] BlockDeviceObstacle FindBlockDeviceObstacle(int fd, const std::string& devicePath,
+                                                          std::string* why);
 
 } // namespace host

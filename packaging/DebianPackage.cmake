@@ -27,7 +27,7 @@ set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
-# The libraries the program and the window's module link come from
+# The libraries the program and its modules link come from
 # dpkg-shlibdeps. Qt opens two more kinds of module by itself: its platform
 # plugins (to show a window at all) and its image-format plugins (the bundle's
 # icons are .icns files).

@@ -1,6 +1,6 @@
-// What this machine says of a real block device (a whole disk), for the
-// writer of its partition map: whether the map may be written now, reading
-// back from the disk itself, and telling the kernel of the new map.
+// What the writer of a partition map does on a real block device (a whole
+// disk) besides writing: flushing it, reading back from the disk itself, and
+// telling the kernel of the new map.
 #pragma once
 
 #include "platform/MacTypes.h"
@@ -9,21 +9,6 @@
 #include <string>
 
 namespace posix {
-
-// What keeps a block device from getting a new map now.
-enum class BlockDeviceObstacle {
-    none,
-    readOnly,
-    blockSize, // its logical blocks are not the 512 bytes the map counts
-    inUse,     // it or one of its partitions is mounted or used as swap
-    unknown,   // the system would not tell
-};
-
-// The obstacle of the block device open at fd, with *why set to one line
-// that names devicePath (and the mount point of a mounted one) unless there
-// is none.
-[[nodiscard]] BlockDeviceObstacle FindBlockDeviceObstacle(int fd, const std::string& devicePath,
-                                                          std::string* why);
 
 // Flushes the disk's own cache and drops the kernel's cached blocks of the
 // device, so that the next read comes from the disk. False with errno set.

@@ -199,6 +199,78 @@ TEST_F(RealDisks, DisksThatCannotTakeAMapNowAreRefusedWithNothingWritten) {
     }
 }
 
+// libudev, libblkid and libmount come in a module that only the runs that
+// look at real block devices load: the dynamic loader names every library it
+// loads.
+TEST_F(RealDisks, OnlyRunsOnRealDisksLoadTheDiskLibraries) {
+    TestHost simulated;
+    simulated.AddDrive(WorkedExampleDrive());
+    simulated.Write();
+    const fs::path image = Image("named.img", {});
+    struct Case {
+        const char* what;
+        fs::path host;
+        std::map<std::string, std::string> environment;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a simulated host", simulated.path(), {}, false},
+        {"a named disk image", "system", {{"CAPEXT_DISKS", image.string()}}, false},
+        {"this machine's drives", "system", {}, true},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.environment = c.environment;
+        options.environment["LD_DEBUG"] = "files";
+        options.timeLimit = std::chrono::seconds(60);
+        ProgramRun run = RunProgram(c.host, options, folder_.path());
+        EXPECT_EQ(run.exitStatus, 0) << c.what << "\n" << run.errors;
+        for (const char* library : {"libudev.so", "libblkid.so", "libmount.so"})
+            EXPECT_EQ(run.errors.find(library) != std::string::npos, c.loads)
+                << c.what << ": " << library;
+    }
+}
+
+// A bundle that lost the module still runs on simulated hosts and disk
+// images; a run that needs the module says in one line that it cannot be
+// loaded, and starts nothing.
+TEST_F(RealDisks, WithoutTheDiskModuleOneLineSaysSo) {
+    const fs::path bundle = folder_.path() / "copy" / "CapacityExtender.app";
+    CopyBuiltBundle(bundle);
+    ASSERT_TRUE(fs::remove(bundle / "Contents/PlugIns/capext_system_disks.so"));
+    const fs::path image = Image("named.img", {});
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> environment;
+        std::string said; // empty: the run goes on
+    };
+    std::vector<Case> cases = {
+        {"this machine's drives", {}, "cannot look at this machine's disks: "},
+        {"a named disk image", {{"CAPEXT_DISKS", image.string()}}, ""},
+    };
+    if (LoopDevice* loop = Attach(Image("loop.img", {})))
+        cases.push_back({"a named block device",
+                         {{"CAPEXT_DISKS", loop->path().string()}},
+                         "cannot use the disk \"" + loop->path().string() + "\": "});
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.program = bundle / "Contents/MacOS/CapacityExtender";
+        options.environment = c.environment;
+        options.timeLimit = std::chrono::seconds(60);
+        ProgramRun run = RunProgram("system", options, folder_.path());
+        if (c.said.empty()) {
+            EXPECT_EQ(run.exitStatus, 0) << c.what << "\n" << run.errors;
+            EXPECT_EQ(run.errors.find("capext_system_disks.so"), std::string::npos) << run.errors;
+            continue;
+        }
+        EXPECT_NE(run.exitStatus, 0) << c.what;
+        EXPECT_TRUE(run.events.empty()) << c.what;
+        EXPECT_TRUE(run.errors.starts_with("CapacityExtender: " + c.said)) << run.errors;
+        EXPECT_NE(run.errors.find("capext_system_disks.so"), std::string::npos) << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    }
+}
+
 // A file system on the disk itself: mounted, the disk is refused with the
 // mount point named, before anything is opened for writing.
 TEST_F(RealDisks, AMountedDiskIsRefusedAndItsMountPointNamed) {

@@ -2,6 +2,7 @@
 // that the program's own readers describe as a Mac would.
 #include "host/DiskHost.h"
 #include "drives/RegistryReaders.h"
+#include "host/DiskValues.h"
 #include "host/DriverStandIn.h"
 #include "host/RegistryFile.h"
 #include "platform/iokit/IOKitLib.h"

@@ -9,7 +9,7 @@
 #include <libmount/libmount.h>
 #include <libudev.h>
 
-namespace posix {
+namespace host::systemdisks {
 
 template <typename T, auto Release> struct Releaser {
     void operator()(T* object) const { Release(object); }
@@ -23,4 +23,4 @@ using MountTable = std::unique_ptr<libmnt_table, Releaser<libmnt_table, mnt_unre
 using BlkidProbe =
     std::unique_ptr<blkid_struct_probe, Releaser<blkid_struct_probe, blkid_free_probe>>;
 
-} // namespace posix
+} // namespace host::systemdisks
