@@ -51,7 +51,7 @@ template <class Key> class KeySet {
     // False when key is there already.
     bool Insert(const Key& key) {
         if constexpr (std::is_integral_v<Key>) {
-            if (key >= 0 && key < 64) {
+            if (static_cast<UInt64>(key) < 64) {
                 const UInt64 bit = UInt64{1} << key;
                 const bool fresh = (small_ & bit) == 0;
                 small_ |= bit;
