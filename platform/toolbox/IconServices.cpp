@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/posix/CheckedFiles.h"
 #include "platform/toolbox/ToolboxModel.h"
@@ -54,8 +53,8 @@ OSStatus ReadIconFamilyFile(const FSRef* ref, std::vector<char>& bytes) {
     if (!posix::ReadRegularFile(ref->path, kMaxIconFileSize, &content, &failure))
         return failure.error == ENOENT || failure.error == ENOTDIR ? OSStatus(fnfErr)
                                                                    : OSStatus(invalidIconRefErr);
-    bytes.resize(content.size());
-    std::memcpy(bytes.data(), content.data(), content.size());
+    const auto* first = reinterpret_cast<const char*>(content.data());
+    bytes.assign(first, first + content.size());
 
     return IsWellFormedFamily(bytes) ? OSStatus(noErr) : OSStatus(invalidIconRefErr);
 }
