@@ -16,8 +16,10 @@ QIcon ChevronIcon(const QPalette& palette, bool down) {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(palette.color(QPalette::ButtonText), 1.5));
-    if (down)
-        painter.translate(kSize, 0), painter.rotate(90);
+    if (down) {
+        painter.translate(kSize, 0);
+        painter.rotate(90);
+    }
     for (int x : {4, 9}) {
         const QPointF points[] = {{x + 0.0, 4.0}, {x + 3.5, 8.0}, {x + 0.0, 12.0}};
         painter.drawPolyline(points, 3);
