@@ -157,8 +157,8 @@ class Reader {
     bool ReadStartTag(Tag* tag);
     bool ReadAnyStartTag(Tag* tag);
     bool ReadAttributes(Tag* tag);
-    // Whether the document holds name at offset.
-    bool SameName(size_t offset, std::string_view name) const;
+    // Whether "</name>" is at offset, where a '<' or the document's end is.
+    bool EndTagAt(size_t offset, std::string_view name) const;
     bool NextChildSlowly(const Tag& container, Tag* child);
     bool NotAKey(const Tag& tag);
     bool NoValue(const Tag& keyTag, std::string_view key);
@@ -207,10 +207,8 @@ class Reader {
             pos_ = at;
             return ReadStartTag(child);
         }
-        const size_t close = at + 2 + container.name.size();
-        if (text[at + 1] == '/' && close < size && text[close] == '>' &&
-            SameName(at + 2, container.name)) {
-            pos_ = close + 1;
+        if (EndTagAt(at, container.name)) {
+            pos_ = at + 3 + container.name.size();
             return false;
         }
     }
@@ -255,12 +253,16 @@ inline bool Reader::LeafText(const Tag& tag, std::string* storage, std::string_v
     return ReadAnyStartTag(tag);
 }
 
-inline bool Reader::SameName(size_t offset, std::string_view name) const {
-    // Eight bytes can be read at both when the document holds eight
-    // more at offset (name lies before offset).
-    return offset + sizeof(scan::Word) <= xml_.size()
-               ? scan::SameShortBytes(xml_.data() + offset, name.data(), name.size())
-               : xml_.compare(offset, name.size(), name) == 0;
+inline bool Reader::EndTagAt(size_t offset, std::string_view name) const {
+    const size_t at = offset + 2; // the name's place
+    const size_t close = at + name.size();
+    if (close >= xml_.size() || xml_[offset + 1] != '/' || xml_[close] != '>')
+        return false;
+    // Eight bytes can be read at both names when the document holds eight
+    // more at this one (the other, a start tag's, lies before it).
+    return at + sizeof(scan::Word) <= xml_.size()
+               ? scan::SameShortBytes(xml_.data() + at, name.data(), name.size())
+               : xml_.compare(at, name.size(), name) == 0;
 }
 
 [[gnu::always_inline]] inline bool Reader::PlainLeafText(const Tag& tag, std::string_view* text) {
@@ -269,11 +271,10 @@ inline bool Reader::SameName(size_t offset, std::string_view name) const {
     size_t at = scan::PlainRunEnd(bytes, pos_, size);
     if (at < size && bytes[at] != '<')
         at = PlainTextEnd(at);
-    const size_t close = at + 2 + tag.name.size();
-    if (close >= size || bytes[at + 1] != '/' || bytes[close] != '>' || !SameName(at + 2, tag.name))
+    if (!EndTagAt(at, tag.name))
         return false;
     *text = std::string_view(bytes + pos_, at - pos_);
-    pos_ = close + 1;
+    pos_ = at + 3 + tag.name.size();
     return true;
 }
 
