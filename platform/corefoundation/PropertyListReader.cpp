@@ -47,30 +47,17 @@ std::string_view Trimmed(std::string_view text) {
 
 // The element a start tag's name opens.
 Element ElementOf(std::string_view name) {
-    switch (name.size()) {
-    case 3:
-        return name == "key" ? Element::key : Element::other;
-    case 4:
-        if (name == "dict")
-            return Element::dict;
-        if (name == "data")
-            return Element::data;
-        if (name == "true")
-            return Element::trueValue;
-        return name == "real" ? Element::real : Element::other;
-    case 5:
-        if (name == "array")
-            return Element::array;
-        if (name == "false")
-            return Element::falseValue;
-        return name == "plist" ? Element::plist : Element::other;
-    case 6:
-        return name == "string" ? Element::string : Element::other;
-    case 7:
-        return name == "integer" ? Element::integer : Element::other;
-    default:
-        return Element::other;
+    static constexpr std::pair<std::string_view, Element> kElements[] = {
+        {"plist", Element::plist},      {"dict", Element::dict},     {"array", Element::array},
+        {"key", Element::key},          {"string", Element::string}, {"data", Element::data},
+        {"integer", Element::integer},  {"real", Element::real},     {"true", Element::trueValue},
+        {"false", Element::falseValue},
+    };
+    for (const auto& [text, element] : kElements) {
+        if (name == text)
+            return element;
     }
+    return Element::other;
 }
 
 // The length of the UTF-8 sequence at text[0] when it is one character a
@@ -107,8 +94,6 @@ bool IsReferableCharacter(char32_t code) {
            (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
-// Whether text is base64 (whitespace between the characters is allowed);
-// its bytes are appended to bytes unless that is null.
 // What each byte stands for in base64: its six bits, or one of these.
 enum : UInt8 { kBase64Space = 64, kBase64Padding = 65, kBase64Other = 66 };
 
@@ -135,6 +120,8 @@ constexpr std::array<UInt8, 256> kBase64Values = [] {
     return values;
 }();
 
+// Whether text is base64 (whitespace between the characters is allowed);
+// its bytes are appended to bytes unless that is null.
 bool DecodeBase64(std::string_view text, std::vector<UInt8>* bytes) {
     if (bytes == nullptr) {
         // Only checking, as a registry's loader does: most data is whole
@@ -337,7 +324,7 @@ bool Reader::SkipProcessingInstruction() {
     const size_t start = pos_;
     pos_ += 2;
     size_t nameEnd = pos_;
-    while (nameEnd < xml_.size() && IsNameChar(static_cast<unsigned char>(xml_[nameEnd])))
+    while (nameEnd < xml_.size() && IsNameChar(xml_[nameEnd]))
         ++nameEnd;
     std::string target(xml_.substr(pos_, nameEnd - pos_));
     std::transform(target.begin(), target.end(), target.begin(),
@@ -382,23 +369,13 @@ bool Reader::ReadAnyStartTag(Tag* tag) {
     tag->empty = false;
     tag->sized = false;
     size_t at = pos_ + 1;
-    if (at >= size || !IsNameStart(static_cast<unsigned char>(text[at])))
+    if (at >= size || !IsNameStart(text[at]))
         return Broken(tag->offset, "StartTag: invalid element name");
     const size_t nameStart = at;
-    while (at < size && IsNameChar(static_cast<unsigned char>(text[at])))
+    while (at < size && IsNameChar(text[at]))
         ++at;
     tag->name = std::string_view(text + nameStart, at - nameStart);
     tag->element = ElementOf(tag->name);
-    // Most tags have no attributes.
-    if (at < size && text[at] == '>') {
-        pos_ = at + 1;
-        return true;
-    }
-    if (at + 1 < size && text[at] == '/' && text[at + 1] == '>') {
-        pos_ = at + 2;
-        tag->empty = true;
-        return true;
-    }
     pos_ = at;
     return ReadAttributes(tag);
 }
@@ -420,10 +397,10 @@ bool Reader::ReadAttributes(Tag* tag) {
             ++pos_;
             return true;
         }
-        if (!spaced || !IsNameStart(static_cast<unsigned char>(Peek())))
+        if (!spaced || !IsNameStart(Peek()))
             return Broken(tag->offset, "a <" + std::string(tag->name) + "> tag is not closed");
         size_t attributeStart = pos_;
-        while (pos_ < xml_.size() && IsNameChar(static_cast<unsigned char>(xml_[pos_])))
+        while (pos_ < xml_.size() && IsNameChar(xml_[pos_]))
             ++pos_;
         std::string_view attribute = xml_.substr(attributeStart, pos_ - attributeStart);
         if (std::find(seen.begin(), seen.end(), attribute) != seen.end())
@@ -463,7 +440,7 @@ bool Reader::ReadEndTag(const Tag& tag) {
     const size_t start = pos_;
     pos_ += 2;
     size_t nameStart = pos_;
-    while (pos_ < xml_.size() && IsNameChar(static_cast<unsigned char>(xml_[pos_])))
+    while (pos_ < xml_.size() && IsNameChar(xml_[pos_]))
         ++pos_;
     std::string_view name = xml_.substr(nameStart, pos_ - nameStart);
     SkipSpace();
