@@ -2,6 +2,7 @@
 
 #include "platform/corefoundation/PropertyList.h"
 #include "platform/corefoundation/PropertyListReader.h"
+#include "platform/corefoundation/PropertyListText.h"
 #include "platform/posix/CheckedFiles.h"
 
 #include <algorithm>
@@ -224,7 +225,7 @@ class Loader {
     }
 
     static std::string Label(std::string_view label, size_t number) {
-        return std::string(label) + (label.empty() ? "" : " ") + "(child " +
+        return plist::OnOneLine(label) + (label.empty() ? "" : " ") + "(child " +
                std::to_string(number) + ")";
     }
 

@@ -7,6 +7,17 @@
 
 namespace plist {
 
+// The text on one line: its control characters, line ends among them,
+// made spaces.
+inline std::string OnOneLine(std::string_view text) {
+    std::string line(text);
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    }
+    return line;
+}
+
 // The text as it is quoted in an error: on one line and not too long.
 inline std::string Quoted(std::string_view text) {
     constexpr size_t kMaxShown = 40;
@@ -18,11 +29,7 @@ inline std::string Quoted(std::string_view text) {
             shown.pop_back();
         shown += "...";
     }
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = ' ';
-    }
-    return "\"" + shown + "\"";
+    return "\"" + OnOneLine(shown) + "\"";
 }
 
 } // namespace plist

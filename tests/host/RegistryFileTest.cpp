@@ -132,6 +132,12 @@ TEST(RegistryFileTest, ABadFileGivesNoRegistryAndOneLineNamingFileAndPlace) {
              "<key>IORegistryEntryChildren</key><array><dict/></array></dict></array></dict></"
              "plist>",
          "entry root/pci (child 1)/(child 1): has no \"IOObjectClass\""},
+        {"a name that holds a line end, told on one line",
+         std::string(kHeader) + entry + "<key>IORegistryEntryChildren</key><array>" + entry +
+             "<key>IORegistryEntryName</key><string>pci&#10;bus</string>"
+             "<key>IORegistryEntryChildren</key><array><dict/></array></dict></array></dict></"
+             "plist>",
+         "entry root/pci bus (child 1)/(child 1): has no \"IOObjectClass\""},
         {"superclasses hold a number",
          std::string(kHeader) + entry +
              "<key>IOSuperclasses</key><array><integer>3</integer></array></dict></plist>",
